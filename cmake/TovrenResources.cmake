@@ -1,0 +1,22 @@
+# tovren_add_resources(<target> [BITMAPS <file.bmp>...] [RCDATA <file>...])
+#
+# Compiles the files into a resource table that belongs to <target>'s own module
+# (the table registers itself when the module loads). A bitmap resource is named
+# after its file (without extension) and stored as the platform stores bitmaps:
+# the bitmap file without its 14-byte file header. RCDATA files are stored as they are.
+set(TOVREN_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/EmbedResources.cmake)
+
+function(tovren_add_resources TARGET)
+  cmake_parse_arguments(ARG "" "" "BITMAPS;RCDATA" ${ARGN})
+  set(_out ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}_resources.cpp)
+  list(JOIN ARG_BITMAPS "|" _bitmaps)
+  list(JOIN ARG_RCDATA "|" _rcdata)
+  add_custom_command(
+    OUTPUT ${_out}
+    COMMAND ${CMAKE_COMMAND} "-DOUTPUT=${_out}" "-DBITMAPS=${_bitmaps}" "-DRCDATA=${_rcdata}"
+            -P ${TOVREN_EMBED_SCRIPT}
+    DEPENDS ${ARG_BITMAPS} ${ARG_RCDATA} ${TOVREN_EMBED_SCRIPT}
+    COMMENT "Compiling resources of ${TARGET}"
+    VERBATIM)
+  target_sources(${TARGET} PRIVATE ${_out})
+endfunction()

@@ -1,0 +1,239 @@
+// The platform services the class library and the components call, under the
+// names they have on the system the components were first written for. Handles
+// are entries in checked tables: a zero, stale or foreign handle makes a call
+// fail and GetLastError says why.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Windows {
+
+using BYTE = uint8_t;
+using WORD = uint16_t;
+using DWORD = uint32_t;
+using LONG = int32_t;
+using UINT = uint32_t;
+using BOOL = int32_t;
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
+using LRESULT = intptr_t;
+using COLORREF = uint32_t;  // 0x00BBGGRR
+
+// Handles are 32-bit values: a type tag, a slot and a generation. Zero is never valid.
+using HANDLE = uint32_t;
+using HGDIOBJ = uint32_t;
+using HBITMAP = uint32_t;
+using HBRUSH = uint32_t;
+using HPEN = uint32_t;
+using HPALETTE = uint32_t;
+using HDC = uint32_t;
+using HWND = uint32_t;
+using HMENU = uint32_t;
+// A module (executable or shared library): the base address it is loaded at.
+using HINSTANCE = uintptr_t;
+using HMODULE = HINSTANCE;
+
+constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;
+
+// Error codes for GetLastError.
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_INVALID_DATA = 13;
+constexpr DWORD ERROR_OUTOFMEMORY = 14;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
+constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
+constexpr DWORD ERROR_INVALID_BITMAP = 1400;  // not a system value: a bitmap header we cannot use
+
+// Per thread.
+DWORD GetLastError();
+void SetLastError(DWORD AErrorCode);
+
+struct RECT {
+    LONG left, top, right, bottom;
+};
+struct POINT {
+    LONG x, y;
+};
+struct SIZE {
+    LONG cx, cy;
+};
+
+#pragma pack(push, 1)
+struct BITMAPFILEHEADER {
+    WORD bfType;  // 'BM'
+    DWORD bfSize;
+    WORD bfReserved1;
+    WORD bfReserved2;
+    DWORD bfOffBits;
+};
+#pragma pack(pop)
+static_assert(sizeof(BITMAPFILEHEADER) == 14);
+
+struct BITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;  // positive: bottom-up rows; negative: top-down
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+};
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+
+struct RGBQUAD {
+    BYTE rgbBlue, rgbGreen, rgbRed, rgbReserved;
+};
+
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+};
+static_assert(sizeof(BITMAPINFO) == 44);
+
+// What GetObjectA reports of a bitmap.
+struct BITMAP {
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    void* bmBits;
+};
+struct DIBSECTION {
+    BITMAP dsBm;
+    BITMAPINFOHEADER dsBmih;
+    DWORD dsBitfields[3];
+    HANDLE dshSection;
+    DWORD dsOffset;
+};
+
+struct PALETTEENTRY {
+    BYTE peRed, peGreen, peBlue, peFlags;
+};
+struct LOGPALETTE {
+    WORD palVersion;
+    WORD palNumEntries;
+    PALETTEENTRY palPalEntry[1];
+};
+
+constexpr DWORD BI_RGB = 0;
+constexpr DWORD BI_RLE8 = 1;
+constexpr DWORD BI_RLE4 = 2;
+constexpr DWORD BI_BITFIELDS = 3;
+
+constexpr UINT DIB_RGB_COLORS = 0;
+constexpr UINT DIB_PAL_COLORS = 1;
+
+constexpr DWORD SRCCOPY = 0x00CC0020;
+
+// Object types for GetCurrentObject / GetObjectType.
+constexpr UINT OBJ_PEN = 1;
+constexpr UINT OBJ_BRUSH = 2;
+constexpr UINT OBJ_DC = 3;
+constexpr UINT OBJ_PAL = 5;
+constexpr UINT OBJ_BITMAP = 7;
+constexpr UINT OBJ_MEMDC = 10;
+
+constexpr int PS_SOLID = 0;
+constexpr int PS_NULL = 5;
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+constexpr int GDI_ERROR = -1;
+
+inline constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) { return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16); }
+inline constexpr BYTE GetRValue(COLORREF c) { return BYTE(c); }
+inline constexpr BYTE GetGValue(COLORREF c) { return BYTE(c >> 8); }
+inline constexpr BYTE GetBValue(COLORREF c) { return BYTE(c >> 16); }
+
+// ---- gdi: bitmap sections, device contexts, blits --------------------------
+
+// Creates a device-independent bitmap section of 1, 4, 8, 16, 24 or 32 bits per
+// pixel (BI_RGB; 16 and 32 also BI_BITFIELDS) and stores the address of its
+// zero-filled pixel memory in *ABits. Width or height 0, or an unusable header,
+// fails with 0 (and *ABits null). The device context is only consulted for
+// DIB_PAL_COLORS and may be 0.
+HBITMAP CreateDIBSection(HDC ADC, const BITMAPINFO* AInfo, UINT AUsage, void** ABits, HANDLE ASection,
+                         DWORD AOffset);
+HBRUSH CreateSolidBrush(COLORREF AColor);
+HPEN CreatePen(int AStyle, int AWidth, COLORREF AColor);
+HPALETTE CreatePalette(const LOGPALETTE* APalette);
+// Deletes a bitmap, brush, pen or palette. A zero or stale handle fails (FALSE).
+// A bitmap still selected into a device context is unselected first.
+BOOL DeleteObject(HGDIOBJ AObject);
+UINT GetObjectType(HGDIOBJ AObject);
+// Fills a BITMAP (or, with room for it, a DIBSECTION) for a bitmap; returns the bytes written, 0 on failure.
+int GetObjectA(HGDIOBJ AObject, int ABufferSize, void* ABuffer);
+
+// A memory device context: a target for drawing once a bitmap is selected into it.
+HDC CreateCompatibleDC(HDC ADC);
+BOOL DeleteDC(HDC ADC);
+// Selects a bitmap, brush or pen; returns the previously selected one (0 on failure).
+HGDIOBJ SelectObject(HDC ADC, HGDIOBJ AObject);
+HGDIOBJ GetCurrentObject(HDC ADC, UINT AType);
+
+COLORREF SetPixel(HDC ADC, int X, int Y, COLORREF AColor);
+COLORREF GetPixel(HDC ADC, int X, int Y);
+// Fills the rectangle (right and bottom exclusive) with the brush.
+int FillRect(HDC ADC, const RECT* ARect, HBRUSH ABrush);
+// Fills with the selected brush and outlines with the selected 1-pixel pen.
+BOOL Rectangle(HDC ADC, int ALeft, int ATop, int ARight, int ABottom);
+BOOL BitBlt(HDC ADest, int X, int Y, int AWidth, int AHeight, HDC ASrc, int XSrc, int YSrc, DWORD ARop);
+BOOL StretchBlt(HDC ADest, int XDest, int YDest, int ADestWidth, int ADestHeight, HDC ASrc, int XSrc, int YSrc,
+                int ASrcWidth, int ASrcHeight, DWORD ARop);
+// Copies a rectangle of a DIB in memory to the device, stretching when the sizes
+// differ, clipped to the target. YSrc counts from the bottom for bottom-up DIBs.
+// Returns the number of scan lines copied, 0 on failure.
+int StretchDIBits(HDC ADC, int XDest, int YDest, int ADestWidth, int ADestHeight, int XSrc, int YSrc, int ASrcWidth,
+                  int ASrcHeight, const void* ABits, const BITMAPINFO* AInfo, UINT AUsage, DWORD ARop);
+// Writes ALines scan lines of a DIB (any supported depth) into a bitmap, starting
+// at scan line AStart counted from the bottom, converting to the bitmap's format;
+// rows and columns outside the bitmap are dropped. Returns the lines written.
+int SetDIBits(HDC ADC, HBITMAP ABitmap, UINT AStart, UINT ALines, const void* ABits, const BITMAPINFO* AInfo,
+              UINT AUsage);
+// Reads a bitmap's rows in the format AInfo asks for; with ABits null, fills in
+// the header (and colour table) only.
+int GetDIBits(HDC ADC, HBITMAP ABitmap, UINT AStart, UINT ALines, void* ABits, BITMAPINFO* AInfo, UINT AUsage);
+
+// ---- modules and resources --------------------------------------------------
+
+using HRSRC = uintptr_t;
+// Resource types (the values are the system's).
+inline const char* const RT_BITMAP = reinterpret_cast<const char*>(2);
+inline const char* const RT_RCDATA = reinterpret_cast<const char*>(10);
+
+// The module whose code or data contains the address.
+HINSTANCE ModuleFromAddress(const void* AAddress);
+// One resource as compiled into a module.
+struct TResourceEntry {
+    const char* Name;
+    const char* Type;  // RT_BITMAP, RT_RCDATA or a type name
+    const BYTE* Data;
+    size_t Size;
+};
+// Called by the resource table a module carries (generated at build time).
+void RegisterModuleResources(HINSTANCE AModule, const TResourceEntry* AEntries, size_t ACount);
+void UnregisterModuleResources(HINSTANCE AModule);
+// Names match without regard to case. Returns 0 (ERROR_RESOURCE_NAME_NOT_FOUND) when absent.
+HRSRC FindResourceA(HINSTANCE AModule, const char* AName, const char* AType);
+const void* LockResource(HRSRC AResource);
+DWORD SizeofResource(HINSTANCE AModule, HRSRC AResource);
+
+}  // namespace Windows
+
+namespace System {
+// The module holding the calling code: each module compiles its own copy of this
+// function (hidden visibility), so the address it takes lies in that module.
+[[gnu::visibility("hidden")]] inline Windows::HINSTANCE HInstanceOfThisModule() {
+    static const char Anchor = 0;
+    return Windows::ModuleFromAddress(&Anchor);
+}
+}  // namespace System
+#define HInstance (::System::HInstanceOfThisModule())
