@@ -29,12 +29,31 @@ TOVREN_EXCEPTION(EFOpenError, EStreamError);
 TOVREN_EXCEPTION(EComponentError, SysUtils::Exception);
 TOVREN_EXCEPTION(EResNotFound, SysUtils::Exception);
 TOVREN_EXCEPTION(EPropertyError, SysUtils::Exception);
+TOVREN_EXCEPTION(EListError, SysUtils::Exception);
 
 // ---------------------------------------------------------------------------
 // Published properties
 // ---------------------------------------------------------------------------
 
 enum TPropKind { pkInteger, pkBoolean, pkEnum, pkSet, pkString, pkBinary, pkObject, pkReference };
+
+// A class named in a property table (the class a reference or a field must hold).
+// Tables are built inside their class's StaticClassInfo(), and a class often
+// refers to itself or to a class derived from it, so the metaclass is fetched
+// when it is first needed instead of while the table is being built.
+class TClassRef {
+public:
+    constexpr TClassRef() = default;
+    constexpr TClassRef(TClass AClass) : FClass(AClass) {}
+    constexpr explicit TClassRef(TClass (*AGetClass)()) : FGetClass(AGetClass) {}
+    TClass Get() const { return FClass != nullptr ? FClass : FGetClass != nullptr ? FGetClass() : nullptr; }
+    operator TClass() const { return Get(); }
+    TClass operator->() const { return Get(); }
+
+private:
+    TClass FClass = nullptr;
+    TClass (*FGetClass)() = nullptr;
+};
 
 // Names of an enumeration's values, ordinal 0 first. Also used for the elements of sets.
 struct TEnumInfo {
@@ -50,7 +69,7 @@ struct TPropInfo {
     std::string Name;
     TPropKind Kind = pkInteger;
     const TEnumInfo* Enum = nullptr;  // pkEnum, pkSet
-    TClass RefClass = nullptr;        // pkReference: class the referenced component must inherit from
+    TClassRef RefClass;               // pkReference: class the referenced component must inherit from
     std::function<int64_t(const TPersistent*)> GetOrd;  // pkInteger, pkBoolean, pkEnum, pkSet (bit mask)
     std::function<void(TPersistent*, int64_t)> SetOrd;
     std::function<std::string(const TPersistent*)> GetStr;  // pkString
@@ -71,7 +90,7 @@ struct TPropInfo {
 // set when a child of that name is read or created.
 struct TFieldInfo {
     std::string Name;
-    TClass FieldClass = nullptr;
+    TClassRef FieldClass;
     std::function<void(TPersistent*, TComponent*)> Set;
 };
 
@@ -189,7 +208,7 @@ public:
     template <class T, class G, class S>
     TPropRef Reference(const char* AName, G AGet, S ASet) {
         TPropInfo& P = Add(AName, pkReference);
-        P.RefClass = T::StaticClass();
+        P.RefClass = TClassRef(&T::StaticClass);
         P.GetObj = [AGet](const TPersistent* O) -> TPersistent* {
             return std::invoke(AGet, static_cast<const C*>(O));
         };
@@ -203,7 +222,7 @@ public:
     void Field(const char* AName, T* C::*AMember) {
         TFieldInfo F;
         F.Name = AName;
-        F.FieldClass = T::StaticClass();
+        F.FieldClass = TClassRef(&T::StaticClass);
         F.Set = [AMember](TPersistent* O, TComponent* V) { static_cast<C*>(O)->*AMember = static_cast<T*>(V); };
         FInfo.Fields.push_back(std::move(F));
     }
@@ -347,7 +366,9 @@ public:
     virtual void Loaded();
 
     // Streaming hooks: the children written inside this component's object block,
-    // and the component a child read inside it belongs to.
+    // and the component a child read inside it belongs to. The default hands the
+    // root's owned components that have no parent (HasParent false) to AProc and
+    // nothing for any other component.
     virtual void GetChildren(const TGetChildProc& AProc, TComponent* ARoot);
     virtual bool HasParent() const { return false; }
     virtual TComponent* GetParentComponent() const { return nullptr; }
@@ -366,6 +387,8 @@ protected:
 private:
     void Insert(TComponent* AComponent);
     void Remove(TComponent* AComponent);
+    // Points the owner's published field of this component's name at it (or clears it).
+    void SetReference(bool AEnable);
 
     TComponent* FOwner = nullptr;
     std::string FName;
@@ -395,8 +418,13 @@ TClass FindClass(const std::string& AName);
 
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 
+// Positions: seeking before the start raises EStreamError and leaves the position
+// alone; past the end is allowed (reads there return 0 bytes, and a memory stream
+// written there fills the gap with zeros).
+
 class TStream : public TObject {
 public:
+    std::string ClassName() const override { return "TStream"; }
     virtual int64_t Read(void* ABuffer, int64_t ACount) = 0;
     virtual int64_t Write(const void* ABuffer, int64_t ACount) = 0;
     virtual int64_t Seek(int64_t AOffset, TSeekOrigin AOrigin) = 0;
@@ -416,6 +444,7 @@ public:
 class TMemoryStream : public TStream {
 public:
     TMemoryStream() = default;
+    std::string ClassName() const override { return "TMemoryStream"; }
     int64_t Read(void* ABuffer, int64_t ACount) override;
     int64_t Write(const void* ABuffer, int64_t ACount) override;
     int64_t Seek(int64_t AOffset, TSeekOrigin AOrigin) override;
@@ -437,6 +466,7 @@ private:
 class TCustomMemoryStream : public TStream {
 public:
     TCustomMemoryStream(const void* AData, int64_t ASize) : FData(static_cast<const uint8_t*>(AData)), FSize(ASize) {}
+    std::string ClassName() const override { return "TCustomMemoryStream"; }
     int64_t Read(void* ABuffer, int64_t ACount) override;
     int64_t Write(const void* ABuffer, int64_t ACount) override;  // raises EStreamError
     int64_t Seek(int64_t AOffset, TSeekOrigin AOrigin) override;
@@ -461,6 +491,7 @@ class TFileStream : public TStream {
 public:
     // Raises EFOpenError "Cannot open file "name". <reason>" on failure.
     TFileStream(const std::string& AFileName, TFileMode AMode);
+    std::string ClassName() const override { return "TFileStream"; }
     ~TFileStream() override;
     int64_t Read(void* ABuffer, int64_t ACount) override;
     int64_t Write(const void* ABuffer, int64_t ACount) override;
@@ -488,11 +519,22 @@ public:
 // by name are resolved after the whole text is read, then Loaded runs on every
 // component read. Raises EReadError naming the line and the property on any
 // error, and then destroys every component the read created.
+// A child block may start with `inherited` instead of `object`: it then adjusts
+// the component of that name its owner already has (one its constructor made)
+// rather than creating one. `inline` reads like `object`.
 TComponent* ReadComponentText(const std::string& AText, TComponent* AInstance = nullptr,
                               TComponent* AOwner = nullptr);
 // Writes a component, its published properties (those equal to their default
-// clause left out) and its children as a form file.
+// clause, or not stored, or empty binary, left out) and its children as a form file.
 std::string WriteComponentText(TComponent* ARoot);
+
+// References to components of another root (`InputMenu = Form2.PopupMenu1`) are
+// resolved through finders that the units owning top-level components (forms,
+// data modules) register; FindGlobalComponent asks each in turn.
+using TFindGlobalComponent = TComponent* (*)(const std::string& AName);
+void RegisterFindGlobalComponentProc(TFindGlobalComponent AProc);
+void UnregisterFindGlobalComponentProc(TFindGlobalComponent AProc);
+TComponent* FindGlobalComponent(const std::string& AName);
 
 }  // namespace Classes
 

@@ -125,11 +125,14 @@ private:
 
 }  // namespace SysUtils
 
-// Declares an exception class with its own ClassName.
+// Declares an exception class with its own ClassName. The base goes through an
+// alias so that a qualified base (SysUtils::Exception) still names its constructors.
 #define TOVREN_EXCEPTION(Name, Base)                                    \
     class Name : public Base {                                          \
+        using TInheritedException = Base;                               \
+                                                                        \
     public:                                                             \
-        using Base::Base;                                               \
+        using TInheritedException::TInheritedException;                 \
         std::string ClassName() const override { return #Name; }       \
     }
 
@@ -147,4 +150,6 @@ std::string Format(const char* AFormat, ...) __attribute__((format(printf, 1, 2)
 std::string UpperCase(const std::string& S);
 std::string LowerCase(const std::string& S);
 bool SameText(const std::string& A, const std::string& B);
+// True for a Pascal identifier: a letter or '_' followed by letters, digits and '_'.
+bool IsValidIdent(const std::string& AIdent);
 }  // namespace SysUtils

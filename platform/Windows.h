@@ -145,6 +145,29 @@ constexpr UINT OBJ_MEMDC = 10;
 
 constexpr int PS_SOLID = 0;
 constexpr int PS_NULL = 5;
+constexpr int PS_INSIDEFRAME = 6;
+constexpr UINT BS_SOLID = 0;
+constexpr UINT BS_NULL = 1;
+
+// Stock objects: shared, never deleted (DeleteObject on them succeeds and does nothing).
+constexpr int WHITE_BRUSH = 0;
+constexpr int BLACK_BRUSH = 4;
+constexpr int NULL_BRUSH = 5;
+constexpr int WHITE_PEN = 6;
+constexpr int BLACK_PEN = 7;
+constexpr int NULL_PEN = 8;
+
+// What GetObjectA reports of a brush and of a pen.
+struct LOGBRUSH {
+    UINT lbStyle;
+    COLORREF lbColor;
+    uintptr_t lbHatch;
+};
+struct LOGPEN {
+    UINT lopnStyle;
+    POINT lopnWidth;
+    COLORREF lopnColor;
+};
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 constexpr int GDI_ERROR = -1;
 
@@ -165,6 +188,8 @@ HBITMAP CreateDIBSection(HDC ADC, const BITMAPINFO* AInfo, UINT AUsage, void** A
 HBRUSH CreateSolidBrush(COLORREF AColor);
 HPEN CreatePen(int AStyle, int AWidth, COLORREF AColor);
 HPALETTE CreatePalette(const LOGPALETTE* APalette);
+// One of the stock brushes or pens above; 0 (ERROR_INVALID_PARAMETER) for other values.
+HGDIOBJ GetStockObject(int AObject);
 // Deletes a bitmap, brush, pen or palette. A zero or stale handle fails (FALSE).
 // A bitmap still selected into a device context is unselected first.
 BOOL DeleteObject(HGDIOBJ AObject);
@@ -195,11 +220,16 @@ int StretchDIBits(HDC ADC, int XDest, int YDest, int ADestWidth, int ADestHeight
                   int ASrcHeight, const void* ABits, const BITMAPINFO* AInfo, UINT AUsage, DWORD ARop);
 // Writes ALines scan lines of a DIB (any supported depth) into a bitmap, starting
 // at scan line AStart counted from the bottom, converting to the bitmap's format;
-// rows and columns outside the bitmap are dropped. Returns the lines written.
+// rows and columns outside the bitmap are dropped. A bottom-up ABits starts at
+// scan line AStart; a top-down one always holds the whole image. The bitmap need
+// not be selected anywhere and ADC may be 0. Returns the lines written.
 int SetDIBits(HDC ADC, HBITMAP ABitmap, UINT AStart, UINT ALines, const void* ABits, const BITMAPINFO* AInfo,
               UINT AUsage);
-// Reads a bitmap's rows in the format AInfo asks for; with ABits null, fills in
-// the header (and colour table) only.
+// Reads a bitmap's rows in the format AInfo asks for (16, 24 or 32 bits, or the
+// bitmap's own depth when it has a colour table; the table is written too),
+// scan lines counted from the bottom as for SetDIBits. With ABits null, fills in
+// the header describing the bitmap's own format, plus its colour table or masks
+// when AInfo's biBitCount was non-zero (the caller then has room for them).
 int GetDIBits(HDC ADC, HBITMAP ABitmap, UINT AStart, UINT ALines, void* ABits, BITMAPINFO* AInfo, UINT AUsage);
 
 // ---- modules and resources --------------------------------------------------

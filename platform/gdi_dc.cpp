@@ -1,0 +1,203 @@
+// Device contexts: creation, selection of objects, origin and clip, and the
+// state snapshot every drawing operation starts from.
+#include "platform/gdi_internal.h"
+
+namespace Windows::Gdi {
+
+namespace {
+
+std::shared_ptr<TDeviceContext> NewDC(bool AMemory) {
+    auto D = std::make_shared<TDeviceContext>();
+    D->Memory = AMemory;
+    D->BitmapHandle = StockBitmap();
+    D->BrushHandle = GetStockObject(WHITE_BRUSH);
+    D->Brush = Brushes().Find(D->BrushHandle);
+    D->PenHandle = GetStockObject(BLACK_PEN);
+    D->Pen = Pens().Find(D->PenHandle);
+    return D;
+}
+
+HDC InsertDC(std::shared_ptr<TDeviceContext> ADC) {
+    HDC Handle = DCs().Insert(std::move(ADC));
+    if (!Handle) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return Handle;
+}
+
+}  // namespace
+
+bool ReadDrawState(HDC ADC, TDrawState& AState, bool ANeedTarget) {
+    std::shared_ptr<TDeviceContext> D = Lookup(DCs(), ADC);
+    if (!D) return false;
+    bool HasClip;
+    {
+        std::lock_guard Lock(StateMutex());
+        if (D->Surface)
+            AState.Target = D->Surface;
+        else if (D->Bitmap)
+            AState.Target = std::shared_ptr<TSurface>(D->Bitmap, &D->Bitmap->Surface);
+        else
+            AState.Target.reset();
+        AState.Origin = D->Origin;
+        HasClip = D->HasClip;
+        AState.Clip = D->Clip;
+        AState.Brush = *D->Brush;
+        AState.Pen = *D->Pen;
+    }
+    if (AState.Target) {
+        RECT Bounds = AState.Target->Bounds();
+        AState.Clip = HasClip ? Intersect(AState.Clip, Bounds) : Bounds;
+    } else {
+        AState.Clip = RECT{0, 0, 0, 0};
+        if (ANeedTarget) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return false;
+        }
+    }
+    return true;
+}
+
+HDC CreateSurfaceDC(std::shared_ptr<TSurface> ASurface, POINT AOrigin, const RECT& AClip) {
+    if (!ASurface) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::shared_ptr<TDeviceContext> D = NewDC(false);
+    D->Surface = std::move(ASurface);
+    D->Origin = AOrigin;
+    D->HasClip = true;
+    D->Clip = AClip;
+    return InsertDC(std::move(D));
+}
+
+BOOL SetDCOrigin(HDC ADC, POINT AOrigin) {
+    std::lock_guard Lock(StateMutex());
+    std::shared_ptr<TDeviceContext> D = Lookup(DCs(), ADC);
+    if (!D) return FALSE;
+    D->Origin = AOrigin;
+    return TRUE;
+}
+
+BOOL SetDCClip(HDC ADC, const RECT& AClip) {
+    std::lock_guard Lock(StateMutex());
+    std::shared_ptr<TDeviceContext> D = Lookup(DCs(), ADC);
+    if (!D) return FALSE;
+    D->HasClip = true;
+    D->Clip = AClip;
+    return TRUE;
+}
+
+BOOL ResetDCClip(HDC ADC) {
+    std::lock_guard Lock(StateMutex());
+    std::shared_ptr<TDeviceContext> D = Lookup(DCs(), ADC);
+    if (!D) return FALSE;
+    D->HasClip = false;
+    return TRUE;
+}
+
+BOOL SetDCSurface(HDC ADC, std::shared_ptr<TSurface> ASurface) {
+    std::lock_guard Lock(StateMutex());
+    std::shared_ptr<TDeviceContext> D = Lookup(DCs(), ADC);
+    if (!D) return FALSE;
+    if (D->Memory || !ASurface) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    D->Surface = std::move(ASurface);
+    return TRUE;
+}
+
+std::shared_ptr<TSurface> GetDCSurface(HDC ADC) {
+    TDrawState State;
+    if (!ReadDrawState(ADC, State, false)) return nullptr;
+    return State.Target;
+}
+
+}  // namespace Windows::Gdi
+
+namespace Windows {
+
+using namespace Gdi;
+
+HDC CreateCompatibleDC(HDC ADC) {
+    if (ADC && !DCs().Contains(ADC)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    return InsertDC(NewDC(true));
+}
+
+BOOL DeleteDC(HDC ADC) {
+    std::lock_guard Lock(StateMutex());
+    std::shared_ptr<TDeviceContext> D = DCs().Erase(ADC);
+    if (!D) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (D->Bitmap) D->Bitmap->SelectedInto = 0;
+    D->Bitmap.reset();
+    D->BitmapHandle = StockBitmap();
+    D->Surface.reset();
+    return TRUE;
+}
+
+HGDIOBJ SelectObject(HDC ADC, HGDIOBJ AObject) {
+    using Handles::HasType;
+    using Handles::THandleType;
+    // Lookups happen under the state lock so that neither the DC nor the object
+    // can be deleted between the check and the link made here.
+    std::lock_guard Lock(StateMutex());
+    std::shared_ptr<TDeviceContext> D = Lookup(DCs(), ADC);
+    if (!D) return 0;
+    if (HasType(AObject, THandleType::Bitmap)) {
+        std::shared_ptr<TBitmapObject> B = Lookup(Bitmaps(), AObject);
+        if (!B) return 0;
+        HBITMAP Previous = D->BitmapHandle;
+        if (Previous == AObject) return Previous;
+        // Only memory DCs take bitmaps, and a bitmap is the target of one DC at a time.
+        if (!D->Memory || (!B->Stock && B->SelectedInto)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        if (D->Bitmap) D->Bitmap->SelectedInto = 0;
+        if (B->Stock) {
+            D->Bitmap.reset();
+        } else {
+            B->SelectedInto = ADC;
+            D->Bitmap = std::move(B);
+        }
+        D->BitmapHandle = AObject;
+        return Previous;
+    }
+    if (HasType(AObject, THandleType::Brush)) {
+        std::shared_ptr<TBrushObject> B = Lookup(Brushes(), AObject);
+        if (!B) return 0;
+        HBRUSH Previous = D->BrushHandle;
+        D->Brush = std::move(B);
+        D->BrushHandle = AObject;
+        return Previous;
+    }
+    if (HasType(AObject, THandleType::Pen)) {
+        std::shared_ptr<TPenObject> P = Lookup(Pens(), AObject);
+        if (!P) return 0;
+        HPEN Previous = D->PenHandle;
+        D->Pen = std::move(P);
+        D->PenHandle = AObject;
+        return Previous;
+    }
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+}
+
+HGDIOBJ GetCurrentObject(HDC ADC, UINT AType) {
+    std::lock_guard Lock(StateMutex());
+    std::shared_ptr<TDeviceContext> D = Lookup(DCs(), ADC);
+    if (!D) return 0;
+    switch (AType) {
+        case OBJ_BITMAP: return D->BitmapHandle;
+        case OBJ_BRUSH: return D->BrushHandle;
+        case OBJ_PEN: return D->PenHandle;
+        default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
+    }
+}
+
+}  // namespace Windows

@@ -1,0 +1,324 @@
+// Inside the gdi: pixel formats, surfaces, the objects behind GDI handles and
+// device contexts. Only platform code includes this; the rest of the system
+// goes through Windows.h.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/Windows.h"
+#include "platform/handles.h"
+
+namespace Windows::Gdi {
+
+// ---- pixel formats ----------------------------------------------------------
+
+// How one pixel is stored. Colours travel between formats as COLORREF (0x00BBGGRR);
+// an encoded pixel value is what the format stores (palette index, packed bits,
+// or 0x00RRGGBB for 24 bits).
+struct TPixelFormat {
+    int BitCount = 0;
+    DWORD Masks[3] = {0, 0, 0};  // red, green, blue (16 and 32 bits per pixel)
+    uint8_t Shifts[3] = {0, 0, 0};
+    uint8_t Widths[3] = {0, 0, 0};
+    std::vector<RGBQUAD> Colors;  // 1, 4 and 8 bits per pixel
+
+    bool Paletted() const { return BitCount <= 8; }
+    // Sets and checks the channel masks: each non-empty and contiguous, no two
+    // overlapping, all inside the pixel. False if they are unusable.
+    bool SetMasks(DWORD ARed, DWORD AGreen, DWORD ABlue);
+    // BitCount 16 with the 5-5-5 layout, 24, or 32 with 8-8-8 in the low three bytes.
+    void SetDefaultMasks();
+    bool IsBgr24() const { return BitCount == 24; }
+    bool IsBgrx32() const {
+        return BitCount == 32 && Masks[0] == 0xFF0000 && Masks[1] == 0xFF00 && Masks[2] == 0xFF;
+    }
+    // Byte-for-byte identical pixels: a row of one can be copied into the other.
+    bool SameLayout(const TPixelFormat& AOther) const;
+    bool HasDefaultMasks() const;
+
+    COLORREF PaletteColor(uint32_t AIndex) const {
+        if (AIndex >= Colors.size()) return 0;
+        const RGBQUAD& Q = Colors[AIndex];
+        return RGB(Q.rgbRed, Q.rgbGreen, Q.rgbBlue);
+    }
+    COLORREF Decode(uint32_t AValue) const;
+    // The stored value nearest to the colour (the nearest palette entry for paletted formats).
+    uint32_t Encode(COLORREF AColor) const;
+    uint32_t NearestIndex(COLORREF AColor) const;
+};
+
+// Remembers the last colour encoded: images mostly repeat colours, and the
+// palette search is the slow part of converting to a paletted format.
+class TEncoder {
+public:
+    explicit TEncoder(const TPixelFormat& AFormat) : FFormat(AFormat) {}
+    uint32_t operator()(COLORREF AColor) {
+        if (AColor != FLastColor) {
+            FLastColor = AColor;
+            FLastValue = FFormat.Encode(AColor);
+        }
+        return FLastValue;
+    }
+
+private:
+    const TPixelFormat& FFormat;
+    COLORREF FLastColor = CLR_INVALID;
+    uint32_t FLastValue = 0;
+};
+
+inline uint32_t ReadValue(int ABitCount, const uint8_t* ARow, int X) {
+    switch (ABitCount) {
+        case 1: return (ARow[X >> 3] >> (7 - (X & 7))) & 1u;
+        case 4: return (ARow[X >> 1] >> ((X & 1) ? 0 : 4)) & 0xFu;
+        case 8: return ARow[X];
+        case 16: return uint32_t(ARow[2 * X]) | (uint32_t(ARow[2 * X + 1]) << 8);
+        case 24: {
+            const uint8_t* P = ARow + 3 * X;
+            return uint32_t(P[0]) | (uint32_t(P[1]) << 8) | (uint32_t(P[2]) << 16);
+        }
+        case 32: {
+            const uint8_t* P = ARow + 4 * X;
+            return uint32_t(P[0]) | (uint32_t(P[1]) << 8) | (uint32_t(P[2]) << 16) | (uint32_t(P[3]) << 24);
+        }
+        default: return 0;
+    }
+}
+
+inline void WriteValue(int ABitCount, uint8_t* ARow, int X, uint32_t AValue) {
+    switch (ABitCount) {
+        case 1: {
+            uint8_t Bit = uint8_t(0x80u >> (X & 7));
+            ARow[X >> 3] = (AValue & 1) ? (ARow[X >> 3] | Bit) : (ARow[X >> 3] & ~Bit);
+            break;
+        }
+        case 4:
+            if (X & 1)
+                ARow[X >> 1] = uint8_t((ARow[X >> 1] & 0xF0) | (AValue & 0xF));
+            else
+                ARow[X >> 1] = uint8_t((ARow[X >> 1] & 0x0F) | ((AValue & 0xF) << 4));
+            break;
+        case 8: ARow[X] = uint8_t(AValue); break;
+        case 16:
+            ARow[2 * X] = uint8_t(AValue);
+            ARow[2 * X + 1] = uint8_t(AValue >> 8);
+            break;
+        case 24: {
+            uint8_t* P = ARow + 3 * X;
+            P[0] = uint8_t(AValue);
+            P[1] = uint8_t(AValue >> 8);
+            P[2] = uint8_t(AValue >> 16);
+            break;
+        }
+        case 32: {
+            uint8_t* P = ARow + 4 * X;
+            P[0] = uint8_t(AValue);
+            P[1] = uint8_t(AValue >> 8);
+            P[2] = uint8_t(AValue >> 16);
+            P[3] = uint8_t(AValue >> 24);
+            break;
+        }
+        default: break;
+    }
+}
+
+inline COLORREF ReadColor(const TPixelFormat& AFormat, const uint8_t* ARow, int X) {
+    return AFormat.Decode(ReadValue(AFormat.BitCount, ARow, X));
+}
+
+// ---- surfaces ---------------------------------------------------------------
+
+// Pixels a device context draws into. The surface does not own its pixels:
+// whoever made it (a bitmap section, a window's back buffer) keeps them alive
+// for as long as it hands out the surface.
+struct TSurface {
+    uint8_t* Bits = nullptr;
+    int Width = 0;
+    int Height = 0;
+    size_t Stride = 0;  // bytes per row, padding included
+    bool BottomUp = false;
+    TPixelFormat Format;
+    // Taken around every drawing operation when set.
+    std::mutex* Lock = nullptr;
+    // Told, after the lock is released, which rectangle (surface coordinates) a drawing operation touched.
+    std::function<void(const RECT&)> OnDirty;
+
+    // Row AY counted from the top of the image, whatever the memory order.
+    uint8_t* Row(int AY) const {
+        return Bits + size_t(BottomUp ? Height - 1 - AY : AY) * Stride;
+    }
+    RECT Bounds() const { return RECT{0, 0, Width, Height}; }
+};
+
+// Holds the locks of up to two surfaces (a blit's target and source) without deadlock.
+class TSurfaceLock {
+public:
+    explicit TSurfaceLock(const TSurface& ATarget, const TSurface* ASource = nullptr);
+    ~TSurfaceLock();
+    TSurfaceLock(const TSurfaceLock&) = delete;
+    TSurfaceLock& operator=(const TSurfaceLock&) = delete;
+
+private:
+    std::mutex* FFirst = nullptr;
+    std::mutex* FSecond = nullptr;
+};
+
+// Tells the surface's dirty callback, if any, about a non-empty rectangle.
+void ReportDirty(const TSurface& ASurface, const RECT& ARect);
+
+// ---- DIB headers ------------------------------------------------------------
+
+// A DIB as a header describes it.
+struct TDibLayout {
+    int Width = 0;
+    int Height = 0;  // always positive
+    bool BottomUp = true;
+    size_t Stride = 0;
+    size_t ImageSize = 0;
+    DWORD Compression = BI_RGB;
+    TPixelFormat Format;
+};
+
+// Largest image (pixel bytes) a header may describe.
+constexpr uint64_t MaxImageBytes = 256u << 20;
+
+// Checks a BITMAPINFO (BITMAPINFOHEADER and its successors, or the old 12-byte
+// core header) and reads its layout, masks and colour table. Returns
+// ERROR_SUCCESS or the error to report.
+DWORD ReadDibHeader(const BITMAPINFO* AInfo, UINT AUsage, TDibLayout& ALayout);
+
+// A read-only surface over DIB bits in memory (nothing is ever written through it).
+TSurface DibSurface(const TDibLayout& ALayout, const void* ABits);
+
+// ---- objects ----------------------------------------------------------------
+
+struct TBitmapObject {
+    BITMAPINFOHEADER Header{};  // as created; biSizeImage filled in
+    DWORD Compression = BI_RGB;
+    bool Stock = false;  // the 1x1 placeholder a fresh memory DC holds: no pixels
+    std::unique_ptr<uint8_t[]> Pixels;
+    std::mutex Mutex;
+    TSurface Surface;  // over Pixels, locked by Mutex
+    HDC SelectedInto = 0;  // guarded by StateMutex()
+};
+
+struct TBrushObject {
+    UINT Style = BS_SOLID;
+    COLORREF Color = 0;
+    bool Stock = false;
+};
+
+struct TPenObject {
+    int Style = PS_SOLID;
+    int Width = 1;
+    COLORREF Color = 0;
+    bool Stock = false;
+};
+
+struct TPaletteObject {
+    std::vector<PALETTEENTRY> Entries;
+};
+
+// Fields guarded by StateMutex().
+struct TDeviceContext {
+    bool Memory = true;
+    HBITMAP BitmapHandle = 0;
+    std::shared_ptr<TBitmapObject> Bitmap;  // null for the stock placeholder
+    std::shared_ptr<TSurface> Surface;      // DCs made over a surface directly
+    HBRUSH BrushHandle = 0;
+    std::shared_ptr<TBrushObject> Brush;
+    HPEN PenHandle = 0;
+    std::shared_ptr<TPenObject> Pen;
+    POINT Origin{0, 0};
+    bool HasClip = false;
+    RECT Clip{0, 0, 0, 0};  // surface coordinates
+};
+
+Handles::THandleTable<TBitmapObject>& Bitmaps();
+Handles::THandleTable<TBrushObject>& Brushes();
+Handles::THandleTable<TPenObject>& Pens();
+Handles::THandleTable<TPaletteObject>& Palettes();
+Handles::THandleTable<TDeviceContext>& DCs();
+
+// Guards what links DCs and objects: each DC's selection, origin and clip, and
+// each bitmap's SelectedInto. Taken before any table's own mutex, never while a surface lock is held.
+std::mutex& StateMutex();
+
+HBITMAP StockBitmap();
+
+// Looks the handle up; on failure sets ERROR_INVALID_HANDLE and returns null.
+template <class T>
+std::shared_ptr<T> Lookup(Handles::THandleTable<T>& ATable, uint32_t AHandle) {
+    std::shared_ptr<T> Object = ATable.Find(AHandle);
+    if (!Object) SetLastError(ERROR_INVALID_HANDLE);
+    return Object;
+}
+
+// ---- drawing state ----------------------------------------------------------
+
+// A DC's state copied out under StateMutex(), so drawing runs without it and a
+// concurrent DeleteObject cannot pull the surface away mid-operation.
+struct TDrawState {
+    std::shared_ptr<TSurface> Target;  // null when nothing is selected
+    POINT Origin{0, 0};
+    RECT Clip{0, 0, 0, 0};  // surface coordinates, already inside the surface
+    TBrushObject Brush;
+    TPenObject Pen;
+};
+
+// Reads the DC's state; false (ERROR_INVALID_HANDLE) for a bad handle. With
+// ANeedTarget, a DC with nothing to draw into fails too (ERROR_INVALID_PARAMETER).
+bool ReadDrawState(HDC ADC, TDrawState& AState, bool ANeedTarget);
+
+// ---- blits ------------------------------------------------------------------
+
+inline RECT Intersect(const RECT& A, const RECT& B) {
+    RECT R{A.left > B.left ? A.left : B.left, A.top > B.top ? A.top : B.top,
+           A.right < B.right ? A.right : B.right, A.bottom < B.bottom ? A.bottom : B.bottom};
+    if (R.left >= R.right || R.top >= R.bottom) R = RECT{0, 0, 0, 0};
+    return R;
+}
+inline bool IsEmpty(const RECT& R) { return R.left >= R.right || R.top >= R.bottom; }
+
+// A rectangle whose coordinates may exceed 32 bits while being computed.
+struct TRect64 {
+    int64_t Left, Top, Right, Bottom;
+};
+// The rectangle an origin and a signed extent cover: a negative extent reaches
+// back from the origin ([X + W, X)).
+inline TRect64 SignedRect(int64_t X, int64_t Y, int64_t W, int64_t H) {
+    return TRect64{W < 0 ? X + W : X, H < 0 ? Y + H : Y, W < 0 ? X : X + W, H < 0 ? Y : Y + H};
+}
+
+// Copies ASrcRect (rows counted from the top of ASrc) onto ADstRect, nearest
+// neighbour, mirrored along the flagged axes. Only pixels inside AClip (which
+// must lie inside ADst) are written, and only from source pixels inside ASrc.
+// Source and destination may be the same surface. The caller holds the locks.
+// Returns the rectangle written.
+RECT StretchSurface(const TSurface& ADst, const TRect64& ADstRect, const RECT& AClip, const TSurface& ASrc,
+                    const TRect64& ASrcRect, bool AMirrorX, bool AMirrorY);
+
+// Fills a rectangle already clipped to the surface with one encoded value.
+void FillSurface(const TSurface& ASurface, const RECT& ARect, uint32_t AValue);
+
+// ---- device contexts over surfaces -------------------------------------------
+
+// A device context drawing into ASurface: logical (0,0) lands on AOrigin, and
+// nothing outside AClip (surface coordinates) is touched. Window DCs are made
+// this way over their top-level window's back buffer, clipped to the control.
+// Such a DC reports OBJ_DC and takes no bitmaps. Returns 0 for a null surface.
+HDC CreateSurfaceDC(std::shared_ptr<TSurface> ASurface, POINT AOrigin, const RECT& AClip);
+// Change where a DC draws (any DC; a memory DC's clip is in its bitmap's coordinates).
+BOOL SetDCOrigin(HDC ADC, POINT AOrigin);
+BOOL SetDCClip(HDC ADC, const RECT& AClip);
+BOOL ResetDCClip(HDC ADC);
+// Points a surface DC at another surface (a back buffer reallocated on resize).
+BOOL SetDCSurface(HDC ADC, std::shared_ptr<TSurface> ASurface);
+// The surface a DC currently draws into (null, ERROR_INVALID_HANDLE or nothing selected).
+std::shared_ptr<TSurface> GetDCSurface(HDC ADC);
+// The bitmap's surface, kept alive by the returned pointer.
+std::shared_ptr<TSurface> GetBitmapSurface(HBITMAP ABitmap);
+
+}  // namespace Windows::Gdi

@@ -1,0 +1,286 @@
+// StretchDIBits, BitBlt and StretchBlt: placement, stretching, mirroring,
+// clipping and format conversion.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gdi_helpers.h"
+#include "platform/gdi_internal.h"
+
+namespace {
+
+using namespace Windows;
+using namespace GdiTest;
+
+int DrawDib(HDC ADC, int X, int Y, int W, int H, int XSrc, int YSrc, int SW, int SH, const TDib& ADib) {
+    return StretchDIBits(ADC, X, Y, W, H, XSrc, YSrc, SW, SH, ADib.Bits.data(), ADib.Header(), DIB_RGB_COLORS,
+                         SRCCOPY);
+}
+
+// Checks every pixel of the target: AExpected returns the colour a pixel must
+// have, or Sentinel where nothing may have been written.
+void ExpectImage(const TTarget& ATarget, const std::function<COLORREF(int, int)>& AExpected, const std::string& AWhat) {
+    int Failures = 0;
+    for (int Y = 0; Y < ATarget.Height; ++Y)
+        for (int X = 0; X < ATarget.Width; ++X) {
+            COLORREF Want = AExpected(X, Y), Got = ATarget.At(X, Y);
+            if (Want != Got && ++Failures <= 5)
+                ADD_FAILURE() << AWhat << ": pixel " << X << "," << Y << " is " << std::hex << Got << ", want " << Want;
+        }
+}
+
+TEST(StretchDIBits, WholeBottomUpDibShowsUpright) {
+    TDib Dib = MakeDib24(6, 4, Pattern);
+    for (int Depth : {24, 32}) {
+        TTarget T(10, 8, Depth);
+        T.Fill(Sentinel);
+        EXPECT_EQ(DrawDib(T.DC, 2, 3, 6, 4, 0, 0, 6, 4, Dib), 4) << "scan lines copied";
+        ExpectImage(
+            T,
+            [](int X, int Y) {
+                bool In = X >= 2 && X < 8 && Y >= 3 && Y < 7;
+                return In ? Pattern(X - 2, Y - 3) : Sentinel;
+            },
+            "depth " + std::to_string(Depth));
+    }
+}
+
+TEST(StretchDIBits, SourceRowsCountFromTheBottomOfBottomUpDibs) {
+    TDib Up = MakeDib24(6, 4, Pattern);
+    TDib Down = MakeDib(6, -4, 24);
+    for (int Y = 0; Y < 4; ++Y)
+        for (int X = 0; X < 6; ++X) Down.Put(X, Y, Bgr(Pattern(X, Y)));
+    TTarget T(3, 2);
+    // Bottom-up: YSrc = 1 skips the bottom row, so the 2 rows taken are image rows 1 and 2 from the top.
+    DrawDib(T.DC, 0, 0, 3, 2, 2, 1, 3, 2, Up);
+    ExpectImage(T, [](int X, int Y) { return Pattern(X + 2, Y + 1); }, "bottom-up");
+    // Top-down: YSrc counts from the top.
+    DrawDib(T.DC, 0, 0, 3, 2, 2, 1, 3, 2, Down);
+    ExpectImage(T, [](int X, int Y) { return Pattern(X + 2, Y + 1); }, "top-down");
+}
+
+TEST(StretchDIBits, IntegerUpscaleMakesExactBlocks) {
+    TDib Dib = MakeDib24(5, 3, Pattern);
+    for (int Depth : {24, 32, 16}) {
+        TTarget T(16, 10, Depth);
+        T.Fill(Sentinel);
+        DrawDib(T.DC, 1, 1, 15, 9, 0, 0, 5, 3, Dib);  // 3x each way
+        TTarget Ref(16, 10, Depth);  // the same colours through the same format, drawn one pixel at a time
+        Ref.Fill(Sentinel);
+        for (int Y = 1; Y < 10; ++Y)
+            for (int X = 1; X < 16; ++X) SetPixel(Ref.DC, X, Y, Pattern((X - 1) / 3, (Y - 1) / 3));
+        ExpectImage(T, [&](int X, int Y) { return Ref.At(X, Y); }, "depth " + std::to_string(Depth));
+    }
+}
+
+TEST(StretchDIBits, DownscaleSamplesPixelCentres) {
+    TDib Dib = MakeDib24(8, 4, Pattern);
+    TTarget T(4, 2);
+    DrawDib(T.DC, 0, 0, 4, 2, 0, 0, 8, 4, Dib);
+    ExpectImage(T, [](int X, int Y) { return Pattern(2 * X + 1, 2 * Y + 1); }, "half size");
+    TTarget Odd(3, 1);
+    DrawDib(Odd.DC, 0, 0, 3, 1, 0, 3, 7, 1, Dib);  // 7 -> 3: centres at 7/6, 21/6, 35/6
+    ExpectImage(Odd, [](int X, int) { return Pattern((2 * X + 1) * 7 / 6, 0); }, "7 to 3");
+}
+
+TEST(StretchDIBits, NegativeExtentsMirror) {
+    TDib Dib = MakeDib24(4, 2, Pattern);
+    TTarget T(6, 4);
+    T.Fill(Sentinel);
+    DrawDib(T.DC, 5, 0, -4, 2, 0, 0, 4, 2, Dib);  // covers x 1..4, flipped left to right
+    DrawDib(T.DC, 1, 4, 4, -2, 0, 0, 4, 2, Dib);  // covers y 2..3, upside down
+    ExpectImage(
+        T,
+        [](int X, int Y) {
+            if (X < 1 || X > 4) return Sentinel;
+            return Y < 2 ? Pattern(4 - X, Y) : Pattern(X - 1, 3 - Y);
+        },
+        "mirrored");
+}
+
+// The target stands for a control inside a larger buffer: a DC with an origin
+// and a clip over a bigger bitmap. Whatever the image's position, pixels
+// outside the clip must keep the sentinel.
+struct TClipCase {
+    const char* Name;
+    int X, Y, Scale;
+};
+
+class StretchDIBitsClip : public ::testing::TestWithParam<TClipCase> {};
+
+TEST_P(StretchDIBitsClip, NothingOutsideTheTarget) {
+    const TClipCase& C = GetParam();
+    TDib Dib = MakeDib24(6, 4, Pattern);
+    TTarget Buffer(20, 16);
+    Buffer.Fill(Sentinel);
+    auto Surface = Gdi::GetBitmapSurface(Buffer.Bitmap);
+    ASSERT_TRUE(Surface);
+    const int Left = 5, Top = 4, Width = 10, Height = 8;
+    HDC DC = Gdi::CreateSurfaceDC(Surface, POINT{Left, Top}, RECT{Left, Top, Left + Width, Top + Height});
+    EXPECT_EQ(DrawDib(DC, C.X, C.Y, 6 * C.Scale, 4 * C.Scale, 0, 0, 6, 4, Dib), 4);
+    ExpectImage(
+        Buffer,
+        [&](int X, int Y) {
+            if (X < Left || X >= Left + Width || Y < Top || Y >= Top + Height) return Sentinel;
+            int DX = X - Left - C.X, DY = Y - Top - C.Y;
+            if (DX < 0 || DX >= 6 * C.Scale || DY < 0 || DY >= 4 * C.Scale) return Sentinel;
+            return Pattern(DX / C.Scale, DY / C.Scale);
+        },
+        C.Name);
+    DeleteDC(DC);
+
+    // The same onto a bitmap of exactly the target's size: the sanitizer watches its edges.
+    TTarget Exact(Width, Height);
+    Exact.Fill(Sentinel);
+    DrawDib(Exact.DC, C.X, C.Y, 6 * C.Scale, 4 * C.Scale, 0, 0, 6, 4, Dib);
+    ExpectImage(
+        Exact,
+        [&](int X, int Y) { return Buffer.At(X + Left, Y + Top); }, std::string(C.Name) + " exact");
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, StretchDIBitsClip,
+                         ::testing::Values(TClipCase{"Left", -3, 2, 1}, TClipCase{"Right", 7, 2, 1},
+                                           TClipCase{"Top", 2, -2, 1}, TClipCase{"Bottom", 2, 6, 1},
+                                           TClipCase{"AllSides", -1, -1, 3}, TClipCase{"LeftScaled", -5, 1, 2},
+                                           TClipCase{"RightScaled", 8, 1, 2}, TClipCase{"TopScaled", 1, -5, 2},
+                                           TClipCase{"BottomScaled", 1, 7, 2}, TClipCase{"FarAway", 1000, -1000, 2},
+                                           TClipCase{"Inside", 2, 2, 1}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST(StretchDIBits, SourceRectangleBeyondTheDibReadsNothingOutside) {
+    TDib Dib = MakeDib24(4, 4, Pattern);
+    TTarget T(8, 8);
+    T.Fill(Sentinel);
+    // Asks for 8x8 source pixels from (-2,-2); only the DIB's own 4x4 may appear.
+    EXPECT_NE(DrawDib(T.DC, 0, 0, 8, 8, -2, -2, 8, 8, Dib), 0);
+    ExpectImage(
+        T,
+        [](int X, int Y) {
+            // Source rows count from the bottom: rows -2..5 from the bottom are top-down rows 5..-2.
+            int SX = X - 2, SY = Y - 2;
+            return SX >= 0 && SX < 4 && SY >= 0 && SY < 4 ? Pattern(SX, SY) : Sentinel;
+        },
+        "clipped source");
+}
+
+TEST(StretchDIBits, Failures) {
+    TDib Dib = MakeDib24(2, 2, Pattern);
+    TTarget T(4, 4);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(StretchDIBits(T.DC, 0, 0, 2, 2, 0, 0, 2, 2, nullptr, Dib.Header(), DIB_RGB_COLORS, SRCCOPY), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(StretchDIBits(T.DC, 0, 0, 2, 2, 0, 0, 2, 2, Dib.Bits.data(), Dib.Header(), DIB_RGB_COLORS, 0x00EE0086),
+              0)
+        << "only SRCCOPY";
+    Dib.Header()->bmiHeader.biBitCount = 7;
+    EXPECT_EQ(DrawDib(T.DC, 0, 0, 2, 2, 0, 0, 2, 2, Dib), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// Every source format onto every target format, 1:1 and stretched. Colours
+// are pure (channels 0 or 255) so that every format holds them exactly.
+COLORREF Pure(int X, int Y) {
+    int I = (X + 3 * Y) % 8;
+    return RGB(I & 1 ? 255 : 0, I & 2 ? 255 : 0, I & 4 ? 255 : 0);
+}
+
+struct TFormat {
+    const char* Name;
+    int BitCount;
+    DWORD Compression;
+    std::vector<DWORD> Masks;
+};
+
+const std::vector<COLORREF> PurePalette = [] {
+    std::vector<COLORREF> P;
+    for (int I = 0; I < 8; ++I) P.push_back(RGB(I & 1 ? 255 : 0, I & 2 ? 255 : 0, I & 4 ? 255 : 0));
+    return P;
+}();
+
+TDib PureDib(const TFormat& F, int W, int H) {
+    TDib D = MakeDib(W, H, F.BitCount, F.Compression, F.Masks, F.BitCount <= 8 ? PurePalette : std::vector<COLORREF>{});
+    for (int Y = 0; Y < D.Rows(); ++Y)
+        for (int X = 0; X < W; ++X) {
+            COLORREF C = Pure(X, Y);
+            uint32_t V = 0;
+            if (F.BitCount <= 8) {
+                V = uint32_t(std::find(PurePalette.begin(), PurePalette.end(), C) - PurePalette.begin());
+            } else if (F.BitCount == 24) {
+                V = Bgr(C);
+            } else {
+                std::vector<DWORD> M = F.Masks.empty() ? (F.BitCount == 16 ? std::vector<DWORD>{0x7C00, 0x3E0, 0x1F}
+                                                                           : std::vector<DWORD>{0xFF0000, 0xFF00, 0xFF})
+                                                       : F.Masks;
+                V = (GetRValue(C) ? M[0] : 0) | (GetGValue(C) ? M[1] : 0) | (GetBValue(C) ? M[2] : 0);
+            }
+            D.Put(X, Y, V);
+        }
+    return D;
+}
+
+const std::vector<TFormat> Formats = {
+    {"Mono", 1, BI_RGB, {}},
+    {"Nibble", 4, BI_RGB, {}},
+    {"Byte", 8, BI_RGB, {}},
+    {"Rgb555", 16, BI_RGB, {}},
+    {"Rgb565", 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}},
+    {"Bgr", 24, BI_RGB, {}},
+    {"Bgrx", 32, BI_RGB, {}},
+    {"Xbgr", 32, BI_BITFIELDS, {0xFF, 0xFF00, 0xFF0000}},
+};
+
+TEST(StretchDIBits, EveryFormatOntoEveryFormat) {
+    for (const TFormat& From : Formats) {
+        TDib Dib = PureDib(From, 7, 3);
+        for (const TFormat& To : Formats) {
+            if (To.BitCount == 1 || From.BitCount == 1) continue;  // two colours can't hold the pattern
+            for (int Scale : {1, 2}) {
+                TTarget T(7 * Scale + 1, 3 * Scale, To.BitCount, To.Compression, To.Masks,
+                          To.BitCount <= 8 ? PurePalette : std::vector<COLORREF>{});
+                DrawDib(T.DC, 1, 0, 7 * Scale, 3 * Scale, 0, 0, 7, 3, Dib);
+                ExpectImage(
+                    T, [&](int X, int Y) { return X == 0 ? RGB(0, 0, 0) : Pure((X - 1) / Scale, Y / Scale); },
+                    std::string(From.Name) + " to " + To.Name + " x" + std::to_string(Scale));
+            }
+        }
+    }
+}
+
+TEST(BitBlt, CopiesBetweenDCsAndWithinOne) {
+    TDib Dib = MakeDib24(6, 4, Pattern);
+    TTarget Src(6, 4), Dst(8, 6, 32);
+    DrawDib(Src.DC, 0, 0, 6, 4, 0, 0, 6, 4, Dib);
+    Dst.Fill(Sentinel);
+    EXPECT_TRUE(BitBlt(Dst.DC, 1, 1, 4, 3, Src.DC, 2, 1, SRCCOPY));
+    ExpectImage(
+        Dst,
+        [](int X, int Y) {
+            return X >= 1 && X < 5 && Y >= 1 && Y < 4 ? Pattern(X - 1 + 2, Y - 1 + 1) : Sentinel;
+        },
+        "BitBlt");
+
+    // Scrolling within one bitmap: source and destination overlap.
+    EXPECT_TRUE(BitBlt(Src.DC, 1, 1, 5, 3, Src.DC, 0, 0, SRCCOPY));
+    ExpectImage(Src, [](int X, int Y) { return X >= 1 && Y >= 1 ? Pattern(X - 1, Y - 1) : Pattern(X, Y); },
+                "overlap down-right");
+    DrawDib(Src.DC, 0, 0, 6, 4, 0, 0, 6, 4, Dib);
+    EXPECT_TRUE(BitBlt(Src.DC, 0, 0, 5, 3, Src.DC, 1, 1, SRCCOPY));
+    ExpectImage(Src, [](int X, int Y) { return X < 5 && Y < 3 ? Pattern(X + 1, Y + 1) : Pattern(X, Y); },
+                "overlap up-left");
+
+    // Stretched and mirrored.
+    DrawDib(Src.DC, 0, 0, 6, 4, 0, 0, 6, 4, Dib);
+    Dst.Fill(Sentinel);
+    EXPECT_TRUE(StretchBlt(Dst.DC, 0, 0, 8, 6, Src.DC, 4, 0, -4, 3, SRCCOPY));
+    ExpectImage(Dst, [](int X, int Y) { return Pattern(3 - X / 2, Y / 2); }, "StretchBlt mirrored");
+
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(BitBlt(Dst.DC, 0, 0, 1, 1, Src.DC, 0, 0, 0x00EE0086)) << "only SRCCOPY";
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    HDC Empty = CreateCompatibleDC(0);
+    EXPECT_FALSE(BitBlt(Dst.DC, 0, 0, 1, 1, Empty, 0, 0, SRCCOPY)) << "the source has nothing selected";
+    DeleteDC(Empty);
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+// SetDIBits and GetDIBits: scan-line placement, format conversion, and staying
+// inside both buffers whatever the header claims.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gdi_helpers.h"
+
+namespace {
+
+using namespace Windows;
+using namespace GdiTest;
+
+int SetAll(HBITMAP ABitmap, UINT AStart, UINT ALines, const TDib& ADib) {
+    return SetDIBits(0, ABitmap, AStart, ALines, ADib.Bits.data(), ADib.Header(), DIB_RGB_COLORS);
+}
+
+std::vector<COLORREF> Ramp(int ACount) {
+    std::vector<COLORREF> P;
+    for (int I = 0; I < ACount; ++I) P.push_back(RGB(BYTE(I), BYTE(255 - I), BYTE(I / 2)));
+    return P;
+}
+
+struct TConversionCase {
+    const char* Name;
+    int BitCount;
+    DWORD Compression;
+    std::vector<DWORD> Masks;
+    std::vector<COLORREF> Colors;
+    uint32_t Value;      // stored at one pixel, zero everywhere else
+    COLORREF Expected;   // what that pixel reads as
+    COLORREF ZeroColor;  // what the others read as
+};
+
+class SetDIBitsConversion : public ::testing::TestWithParam<TConversionCase> {};
+
+TEST_P(SetDIBitsConversion, Into24BitSection) {
+    const TConversionCase& C = GetParam();
+    for (int Height : {3, -3}) {
+        TDib Dib = MakeDib(5, Height, C.BitCount, C.Compression, C.Masks, C.Colors);
+        Dib.Put(3, 1, C.Value);
+        Dib.Put(4, 2, C.Value);  // last pixel of the last row: the padding after it must not matter
+        TTarget T(5, 3);
+        T.Fill(Sentinel);
+        EXPECT_EQ(SetAll(T.Bitmap, 0, 3, Dib), 3);
+        for (int Y = 0; Y < 3; ++Y)
+            for (int X = 0; X < 5; ++X) {
+                bool Marked = (X == 3 && Y == 1) || (X == 4 && Y == 2);
+                EXPECT_EQ(T.At(X, Y), Marked ? C.Expected : C.ZeroColor)
+                    << C.Name << " height " << Height << " at " << X << "," << Y;
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SetDIBitsConversion,
+    ::testing::Values(
+        TConversionCase{"Mono", 1, BI_RGB, {}, {RGB(10, 20, 30), RGB(200, 100, 50)}, 1, RGB(200, 100, 50),
+                        RGB(10, 20, 30)},
+        TConversionCase{"Nibble", 4, BI_RGB, {}, Ramp(16), 15, RGB(15, 240, 7), RGB(0, 255, 0)},
+        TConversionCase{"ShortPalette", 4, BI_RGB, {}, Ramp(3), 2, RGB(2, 253, 1), RGB(0, 255, 0)},
+        TConversionCase{"IndexPastPalette", 4, BI_RGB, {}, Ramp(3), 9, RGB(0, 0, 0), RGB(0, 255, 0)},
+        TConversionCase{"Byte", 8, BI_RGB, {}, Ramp(256), 200, RGB(200, 55, 100), RGB(0, 255, 0)},
+        TConversionCase{"Rgb555White", 16, BI_RGB, {}, {}, 0x7FFF, RGB(255, 255, 255), 0},
+        TConversionCase{"Rgb555Grey", 16, BI_RGB, {}, {}, 0x4210, RGB(132, 132, 132), 0},
+        TConversionCase{"Rgb565Red", 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, {}, 0xF800, RGB(255, 0, 0), 0},
+        TConversionCase{"Rgb565LowGreen", 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, {}, 0x0020, RGB(0, 4, 0), 0},
+        TConversionCase{"Bgr", 24, BI_RGB, {}, {}, 0x123456, RGB(0x12, 0x34, 0x56), 0},
+        TConversionCase{"BgrxIgnoresAlpha", 32, BI_RGB, {}, {}, 0xFF123456, RGB(0x12, 0x34, 0x56), 0},
+        TConversionCase{"Xbgr", 32, BI_BITFIELDS, {0xFF, 0xFF00, 0xFF0000}, {}, 0x563412, RGB(0x12, 0x34, 0x56), 0},
+        TConversionCase{"TenBits", 32, BI_BITFIELDS, {0x3FF00000, 0xFFC00, 0x3FF}, {}, (0x3FFu << 20) | (0x200u << 10),
+                        RGB(255, 128, 0), 0}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST(SetDIBits, ConvertsIntoTheBitmapsOwnFormat) {
+    TDib Dib = MakeDib24(3, 1, [](int X, int) { return X == 0 ? RGB(240, 10, 10) : X == 1 ? RGB(9, 5, 0) : RGB(1, 1, 1); });
+    TTarget Pal(3, 1, 8, BI_RGB, {}, {RGB(0, 0, 0), RGB(255, 0, 0), RGB(255, 255, 255)});
+    EXPECT_EQ(SetAll(Pal.Bitmap, 0, 1, Dib), 1);
+    const uint8_t* Indices = static_cast<const uint8_t*>(Pal.Bits);
+    EXPECT_EQ(Indices[0], 1) << "nearest entry";
+    EXPECT_EQ(Indices[1], 0);
+    TTarget Rgb565(3, 1, 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F});
+    EXPECT_EQ(SetAll(Rgb565.Bitmap, 0, 1, Dib), 1);
+    EXPECT_EQ(Rgb565.At(1, 0), RGB(8, 4, 0));
+}
+
+// The header claims a 64x64 image; the target holds 8x8. Only the target's
+// share is written, and only the buffer the header describes is read.
+TEST(SetDIBits, LargerSourceFillsOnlyTheTarget) {
+    auto Big = [](int X, int Y) { return RGB(BYTE(X * 3), BYTE(Y * 3), BYTE(X + Y)); };
+    for (int Height : {64, -64}) {
+        TDib Dib = MakeDib(64, Height, 24);
+        for (int Y = 0; Y < 64; ++Y)
+            for (int X = 0; X < 64; ++X) Dib.Put(X, Y, Bgr(Big(X, Y)));
+        TTarget T(8, 8);
+        EXPECT_EQ(SetAll(T.Bitmap, 0, 64, Dib), 8) << "lines written";
+        // Scan lines count from the bottom on both sides: the target shows the DIB's bottom-left corner.
+        for (int Y = 0; Y < 8; ++Y)
+            for (int X = 0; X < 8; ++X) EXPECT_EQ(T.At(X, Y), Big(X, 56 + Y)) << X << "," << Y << " height " << Height;
+    }
+}
+
+TEST(SetDIBits, SmallerSourceLandsBottomLeft) {
+    TDib Dib = MakeDib24(3, 2, Pattern);
+    TTarget T(8, 8, 32);
+    T.Fill(Sentinel);
+    EXPECT_EQ(SetAll(T.Bitmap, 0, 2, Dib), 2);
+    for (int Y = 0; Y < 8; ++Y)
+        for (int X = 0; X < 8; ++X)
+            EXPECT_EQ(T.At(X, Y), X < 3 && Y >= 6 ? Pattern(X, Y - 6) : Sentinel) << X << "," << Y;
+}
+
+TEST(SetDIBits, StartAndLineCountPickScanLines) {
+    TTarget T(4, 6);
+    T.Fill(Sentinel);
+    // A buffer holding only scan lines 3 and 4 of a 4x6 image.
+    TDib Part = MakeDib(4, 6, 24, BI_RGB, {}, {}, 2);
+    for (int X = 0; X < 4; ++X) {
+        std::memcpy(Part.Bits.data() + 3 * X, "\x01\x01\x01", 3);               // scan line 3
+        std::memcpy(Part.Bits.data() + Part.Stride + 3 * X, "\x02\x02\x02", 3);  // scan line 4
+    }
+    EXPECT_EQ(SetAll(T.Bitmap, 3, 2, Part), 2);
+    for (int Y = 0; Y < 6; ++Y)
+        EXPECT_EQ(T.At(0, Y), Y == 2 ? RGB(1, 1, 1) : Y == 1 ? RGB(2, 2, 2) : Sentinel) << "row " << Y;
+
+    // More lines asked for than the header has past the start: only those are read.
+    TDib Short = MakeDib(4, 4, 24, BI_RGB, {}, {}, 2);
+    EXPECT_EQ(SetAll(T.Bitmap, 2, 100, Short), 2);
+    EXPECT_EQ(SetAll(T.Bitmap, 6, 1, Part), 0) << "starts above the bitmap";
+    EXPECT_EQ(SetAll(T.Bitmap, 0, 0, Part), 0);
+}
+
+TEST(SetDIBits, Failures) {
+    TTarget T(4, 4);
+    TDib Dib = MakeDib24(4, 4, Pattern);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(SetDIBits(0, T.Bitmap, 0, 4, nullptr, Dib.Header(), DIB_RGB_COLORS), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(SetDIBits(0, T.Bitmap, 0, 4, Dib.Bits.data(), nullptr, DIB_RGB_COLORS), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(SetAll(HBITMAP(GetCurrentObject(CreateCompatibleDC(0), OBJ_BITMAP)), 0, 4, Dib), 0)
+        << "the placeholder has no pixels";
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST(GetDIBits, DescribesTheBitmapWithoutBits) {
+    TTarget Pal(5, 3, 8, BI_RGB, {}, {RGB(1, 2, 3), RGB(4, 5, 6), RGB(7, 8, 9)});
+    std::vector<uint8_t> Buffer(sizeof(BITMAPINFOHEADER) + 256 * 4, 0xEE);
+    auto* Info = reinterpret_cast<BITMAPINFO*>(Buffer.data());
+    Info->bmiHeader = BITMAPINFOHEADER{};
+    Info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    EXPECT_NE(GetDIBits(0, Pal.Bitmap, 0, 3, nullptr, Info, DIB_RGB_COLORS), 0);
+    EXPECT_EQ(Info->bmiHeader.biWidth, 5);
+    EXPECT_EQ(Info->bmiHeader.biHeight, 3);
+    EXPECT_EQ(Info->bmiHeader.biBitCount, 8);
+    EXPECT_EQ(Info->bmiHeader.biSizeImage, 3u * 8u);
+    EXPECT_EQ(Buffer[40], 0xEE) << "a zero bit count asks for the header alone";
+
+    EXPECT_NE(GetDIBits(0, Pal.Bitmap, 0, 3, nullptr, Info, DIB_RGB_COLORS), 0);
+    EXPECT_EQ(Info->bmiHeader.biClrUsed, 3u);
+    EXPECT_EQ(Info->bmiColors[2].rgbRed, 7);
+    EXPECT_EQ(Info->bmiColors[2].rgbBlue, 9);
+    EXPECT_EQ(Buffer[40 + 3 * 4], 0xEE) << "no more entries than the bitmap has";
+
+    TTarget Rgb565(3, 2, 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F});
+    Info->bmiHeader.biBitCount = 16;
+    EXPECT_NE(GetDIBits(0, Rgb565.Bitmap, 0, 2, nullptr, Info, DIB_RGB_COLORS), 0);
+    EXPECT_EQ(Info->bmiHeader.biCompression, BI_BITFIELDS);
+    DWORD Masks[3];
+    std::memcpy(Masks, Buffer.data() + 40, sizeof(Masks));
+    EXPECT_EQ(Masks[0], 0xF800u);
+    EXPECT_EQ(Masks[2], 0x001Fu);
+}
+
+TEST(GetDIBits, ReadsRowsInTheAskedFormat) {
+    TTarget T(5, 4);
+    TDib Source = MakeDib24(5, 4, Pattern);
+    SetAll(T.Bitmap, 0, 4, Source);
+    for (int Depth : {24, 32})
+        for (int Height : {4, -4}) {
+            TDib Out = MakeDib(5, Height, Depth);
+            std::string What = std::to_string(Depth) + " bits, height " + std::to_string(Height);
+            EXPECT_EQ(GetDIBits(0, T.Bitmap, 0, 4, Out.Bits.data(), Out.Header(), DIB_RGB_COLORS), 4) << What;
+            for (int Y = 0; Y < 4; ++Y)
+                for (int X = 0; X < 5; ++X) {
+                    uint32_t V = 0;
+                    std::memcpy(&V, Out.Row(Y) + X * Depth / 8, 3);
+                    EXPECT_EQ(V, Bgr(Pattern(X, Y))) << What << " at " << X << "," << Y;
+                }
+        }
+
+    // Part of the image, into a buffer holding just those scan lines.
+    TDib Part = MakeDib(5, 4, 24, BI_RGB, {}, {}, 2);
+    EXPECT_EQ(GetDIBits(0, T.Bitmap, 1, 2, Part.Bits.data(), Part.Header(), DIB_RGB_COLORS), 2);
+    uint32_t V = 0;
+    std::memcpy(&V, Part.Bits.data(), 3);
+    EXPECT_EQ(V, Bgr(Pattern(0, 2))) << "first row in the buffer: scan line 1, row 2 from the top";
+
+    // Paletted output only at the bitmap's own depth.
+    TTarget Pal(4, 1, 8, BI_RGB, {}, {RGB(1, 2, 3), RGB(4, 5, 6)});
+    static_cast<uint8_t*>(Pal.Bits)[2] = 1;
+    TDib Idx = MakeDib(4, 1, 8, BI_RGB, {}, std::vector<COLORREF>(256, 0));
+    EXPECT_EQ(GetDIBits(0, Pal.Bitmap, 0, 1, Idx.Bits.data(), Idx.Header(), DIB_RGB_COLORS), 1);
+    EXPECT_EQ(Idx.Bits[2], 1);
+    EXPECT_EQ(Idx.Header()->bmiColors[1].rgbRed, 4);
+    TDib Nibbles = MakeDib(4, 1, 4, BI_RGB, {}, std::vector<COLORREF>(16, 0));
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(GetDIBits(0, Pal.Bitmap, 0, 1, Nibbles.Bits.data(), Nibbles.Header(), DIB_RGB_COLORS), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+}  // namespace
