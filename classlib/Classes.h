@@ -81,6 +81,10 @@ struct TPropInfo {
     std::optional<int64_t> DefaultOrd;      // default clause of an ordinal property
     std::optional<std::string> DefaultStr;  // default of a string property
     std::function<bool(const TPersistent*)> Stored;  // stored clause; empty means stored
+    // pkInteger values that have names (colours: `Color = clBlack`): written by
+    // name where IntToIdent knows one, read by name through IdentToInt.
+    std::function<bool(int64_t, std::string&)> IntToIdent;
+    std::function<bool(const std::string&, int64_t&)> IdentToInt;
     // Int64 bounds of pkInteger values accepted when reading.
     int64_t MinValue = INT32_MIN;
     int64_t MaxValue = INT32_MAX;
@@ -132,6 +136,12 @@ public:
             FProp.Stored = [AIsStored](const TPersistent* O) {
                 return std::invoke(AIsStored, static_cast<const C*>(O));
             };
+            return *this;
+        }
+        TPropRef& Idents(std::function<bool(int64_t, std::string&)> AIntToIdent,
+                         std::function<bool(const std::string&, int64_t&)> AIdentToInt) {
+            FProp.IntToIdent = std::move(AIntToIdent);
+            FProp.IdentToInt = std::move(AIdentToInt);
             return *this;
         }
         TPropRef& Range(int64_t AMin, int64_t AMax) {

@@ -315,8 +315,13 @@ void TReader::ReadValue(TPersistent* ATarget, const TPropInfo& AProp) {
     };
     switch (P->Kind) {
         case pkInteger: {
-            Expect(TTokenKind::Integer, "Integer value");
-            int64_t V = Cur().Int;
+            int64_t V = 0;
+            if (Cur().Kind == TTokenKind::Ident && P->IdentToInt) {
+                if (!P->IdentToInt(Cur().Text, V)) Error(Line, DescribeToken(Cur()) + " is not a valid value");
+            } else {
+                Expect(TTokenKind::Integer, "Integer value");
+                V = Cur().Int;
+            }
             if (V < P->MinValue || V > P->MaxValue)
                 Error(Line, SysUtils::Format("%lld is out of range (%lld..%lld)", static_cast<long long>(V),
                                              static_cast<long long>(P->MinValue), static_cast<long long>(P->MaxValue)));

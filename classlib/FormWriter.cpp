@@ -83,7 +83,7 @@ void TWriter::WriteProperty(const TPersistent* AObject, const TPropInfo& AProp, 
                 int64_t V = AProp.GetOrd(AObject);
                 if (AProp.DefaultOrd && *AProp.DefaultOrd == V) return;
                 if (AProp.Kind == pkInteger) {
-                    Value = std::to_string(V);
+                    if (!AProp.IntToIdent || !AProp.IntToIdent(V, Value)) Value = std::to_string(V);
                 } else if (AProp.Kind == pkBoolean) {
                     Value = V != 0 ? "True" : "False";
                 } else if (AProp.Kind == pkEnum) {

@@ -152,14 +152,13 @@ const Classes::TEnumInfo PenStyleInfo{"TPenStyle", {"psSolid", "psClear"}};
 
 TOVREN_IMPLEMENT_CLASS_NOPROPS(TGraphicsObject)
 
-// Colours are written as signed 32-bit numbers, so the reading range covers both readings of the top bit.
 TOVREN_IMPLEMENT_CLASS(TBrush, [](Classes::TPropertyTable<TBrush>& P) {
-    P.Integer("Color", &TBrush::Color, &TBrush::SetColor).Default(clWhite).Range(INT32_MIN, UINT32_MAX);
+    ColorProperty(P, "Color", &TBrush::Color, &TBrush::SetColor).Default(clWhite);
     P.Enum("Style", &TBrush::Style, &TBrush::SetStyle, BrushStyleInfo).Default(bsSolid);
 })
 
 TOVREN_IMPLEMENT_CLASS(TPen, [](Classes::TPropertyTable<TPen>& P) {
-    P.Integer("Color", &TPen::Color, &TPen::SetColor).Default(clBlack).Range(INT32_MIN, UINT32_MAX);
+    ColorProperty(P, "Color", &TPen::Color, &TPen::SetColor).Default(clBlack);
     P.Integer("Width", &TPen::Width, &TPen::SetWidth).Default(1).Range(1, 1000);
     P.Enum("Style", &TPen::Style, &TPen::SetStyle, PenStyleInfo).Default(psSolid);
 })

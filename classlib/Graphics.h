@@ -85,6 +85,23 @@ Windows::COLORREF ColorToRGB(TColor AColor);
 // Names of the colour constants above ("clRed", "clBtnFace", ...), case-insensitive.
 bool ColorToIdent(TColor AColor, std::string& AIdent);
 bool IdentToColor(const std::string& AIdent, TColor& AColor);
+// Publishes a TColor property the way form files write colours: by name where
+// the colour has one (`Color = clBlack`), otherwise as a number; numbers are
+// accepted in both readings of the top bit (system colours are negative as signed).
+template <class C, class G, class S>
+typename Classes::TPropertyTable<C>::TPropRef ColorProperty(Classes::TPropertyTable<C>& ATable, const char* AName,
+                                                            G AGet, S ASet) {
+    return ATable.Integer(AName, AGet, ASet)
+        .Range(INT32_MIN, UINT32_MAX)
+        .Idents(
+            [](int64_t AValue, std::string& AIdent) { return ColorToIdent(static_cast<TColor>(AValue), AIdent); },
+            [](const std::string& AIdent, int64_t& AValue) {
+                TColor Color = 0;
+                if (!IdentToColor(AIdent, Color)) return false;
+                AValue = Color;
+                return true;
+            });
+}
 // A colour's name, or "$00BBGGRR" for colours without one.
 std::string ColorToString(TColor AColor);
 // Accepts a name, "$hex" or a decimal number; raises SysUtils::EConvertError otherwise.

@@ -356,13 +356,42 @@ class TGlyphHolder : public Classes::TComponent {
 public:
     explicit TGlyphHolder(Classes::TComponent* AOwner) : TComponent(AOwner) {}
     TBitmap* Glyph() const { return FGlyph.get(); }
+    TColor Color() const { return FColor; }
+    void SetColor(TColor AValue) { FColor = AValue; }
 
 private:
     std::unique_ptr<TBitmap> FGlyph = std::make_unique<TBitmap>();
+    TColor FColor = clBlack;
 };
 
-TOVREN_IMPLEMENT_CLASS(TGlyphHolder,
-                       [](Classes::TPropertyTable<TGlyphHolder>& P) { P.Object("Glyph", &TGlyphHolder::Glyph); })
+TOVREN_IMPLEMENT_CLASS(TGlyphHolder, [](Classes::TPropertyTable<TGlyphHolder>& P) {
+    P.Object("Glyph", &TGlyphHolder::Glyph);
+    ColorProperty(P, "Color", &TGlyphHolder::Color, &TGlyphHolder::SetColor);
+})
+
+TEST(ColorProperty, WrittenByNameWhereItHasOneAndReadInEveryForm) {
+    struct Case {
+        TColor Value;
+        const char* Written;
+    };
+    for (const Case& C : {Case{clBlack, "Color = clBlack"}, Case{clBtnFace, "Color = clBtnFace"},
+                          Case{0x123456, "Color = 1193046"}, Case{0xFF000040, "Color = 4278190144"}}) {
+        TGlyphHolder Holder(nullptr);
+        Holder.SetColor(C.Value);
+        const std::string Text = Classes::WriteComponentText(&Holder);
+        EXPECT_NE(Text.find(C.Written), std::string::npos) << Text;
+        TGlyphHolder Read(nullptr);
+        Read.SetColor(clWhite);
+        Classes::ReadComponentText(Text, &Read);
+        EXPECT_EQ(Read.Color(), C.Value) << Text;
+    }
+    // Signed numbers, as older writers store system colours.
+    TGlyphHolder Read(nullptr);
+    Classes::ReadComponentText("object Holder1: TGlyphHolder\n  Color = -16777201\nend\n", &Read);
+    EXPECT_EQ(Read.Color(), clBtnFace);
+    EXPECT_THROW(Classes::ReadComponentText("object Holder1: TGlyphHolder\n  Color = clPlaid\nend\n", &Read),
+                 Classes::EReadError);
+}
 
 TEST(BitmapData, GlyphDataThroughAFormFile) {
     TGlyphHolder Holder(nullptr);
