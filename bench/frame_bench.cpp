@@ -2,44 +2,17 @@
 // same run: the "x_memcpy" counter is the operation's time over memcpy's.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "BenchUtil.h"
 #include "classlib/Graphics.h"
 #include "frame/frame.h"
 
 namespace {
 
-// Nanoseconds per memcpy of ABytes, the best of several timed batches.
-double MemcpyNanos(size_t ABytes) {
-    std::vector<uint8_t> Src(ABytes, 0x5A), Dst(ABytes);
-    double Best = 1e300;
-    for (int Batch = 0; Batch < 15; ++Batch) {
-        const int Reps = 200;
-        const auto T0 = std::chrono::steady_clock::now();
-        for (int I = 0; I < Reps; ++I) {
-            std::memcpy(Dst.data(), Src.data(), ABytes);
-            benchmark::ClobberMemory();
-        }
-        const auto T1 = std::chrono::steady_clock::now();
-        Best = std::min(Best, std::chrono::duration<double, std::nano>(T1 - T0).count() / Reps);
-    }
-    benchmark::DoNotOptimize(Dst.data());
-    return Best;
-}
-
-void Report(benchmark::State& AState, size_t ABytes) {
-    AState.SetBytesProcessed(static_cast<int64_t>(AState.iterations()) * static_cast<int64_t>(ABytes));
-    // x_memcpy = elapsed / (iterations x baseline): the operation's time per
-    // iteration over memcpy's, with the baseline measured in this run.
-    const double Baseline = MemcpyNanos(ABytes);
-    AState.counters["memcpy_ns"] = Baseline;
-    AState.counters["x_memcpy"] = benchmark::Counter(Baseline * 1e-9 * static_cast<double>(AState.iterations()),
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+using BenchUtil::ReportAgainstMemcpy;
 
 void BM_Memcpy(benchmark::State& AState) {
     const int W = static_cast<int>(AState.range(0)), H = static_cast<int>(AState.range(1));
@@ -58,7 +31,7 @@ void BM_Fill(benchmark::State& AState) {
         F.Fill(0x123456);
         benchmark::ClobberMemory();
     }
-    Report(AState, static_cast<size_t>(F.ImageSize()));
+    ReportAgainstMemcpy(AState, static_cast<size_t>(F.ImageSize()));
 }
 
 void BM_PlotGetPixel(benchmark::State& AState) {
@@ -70,7 +43,7 @@ void BM_PlotGetPixel(benchmark::State& AState) {
             for (int X = 0; X < W; ++X) Dst.Plot(X, Y, Src.GetPixel(X, Y));
         benchmark::ClobberMemory();
     }
-    Report(AState, static_cast<size_t>(Src.ImageSize()));
+    ReportAgainstMemcpy(AState, static_cast<size_t>(Src.ImageSize()));
 }
 
 void BM_StretchDIBits(benchmark::State& AState) {
@@ -86,7 +59,7 @@ void BM_StretchDIBits(benchmark::State& AState) {
         benchmark::ClobberMemory();
     }
     // The bytes a blit writes: the destination's.
-    Report(AState, static_cast<size_t>(frame::Stride24(W * Scale)) * H * Scale);
+    ReportAgainstMemcpy(AState, static_cast<size_t>(frame::Stride24(W * Scale)) * H * Scale);
 }
 
 }  // namespace

@@ -546,6 +546,17 @@ void RegisterFindGlobalComponentProc(TFindGlobalComponent AProc);
 void UnregisterFindGlobalComponentProc(TFindGlobalComponent AProc);
 TComponent* FindGlobalComponent(const std::string& AName);
 
+// ---------------------------------------------------------------------------
+// Windows for non-visual components
+// ---------------------------------------------------------------------------
+
+// A message-only window (timers, posted messages) whose messages go to AMethod,
+// from the first one after the window is made; what AMethod does not handle it
+// passes to DefWindowProcA itself. Raises SysUtils::EOSError when no window can be made.
+Windows::HWND AllocateHWnd(Windows::TWndMethod AMethod);
+// Destroys such a window; AMethod hears nothing more from it (not even WM_DESTROY).
+void DeallocateHWnd(Windows::HWND AWindow);
+
 }  // namespace Classes
 
 // ---------------------------------------------------------------------------

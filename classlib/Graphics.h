@@ -190,6 +190,49 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// Fonts
+// ---------------------------------------------------------------------------
+
+enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+using TFontStyles = System::TSet<TFontStyle>;
+extern const Classes::TEnumInfo FontStyleInfo;
+
+// Character sets by their system numbers (DEFAULT_CHARSET = 1, ...); form files
+// name them (`Font.Charset = DEFAULT_CHARSET`).
+using TFontCharset = uint8_t;
+bool CharsetToIdent(int64_t ACharset, std::string& AIdent);
+bool IdentToCharset(const std::string& AIdent, int64_t& ACharset);
+
+// A font as form files describe it. Nothing draws text with it yet.
+class TFont : public TGraphicsObject {
+    TOVREN_CLASS(TFont, TGraphicsObject)
+public:
+    TFont() = default;
+    void Assign(Classes::TPersistent* ASource) override;
+    TFontCharset Charset() const { return FCharset; }
+    void SetCharset(TFontCharset AValue);
+    TColor Color() const { return FColor; }
+    void SetColor(TColor AValue);
+    // Negative: the character height in pixels; positive: the cell height.
+    int Height() const { return FHeight; }
+    void SetHeight(int AValue);
+    // In points at 96 pixels per inch (Height = -Size * 96 / 72).
+    int Size() const;
+    void SetSize(int AValue);
+    const std::string& Name() const { return FName; }
+    void SetName(const std::string& AValue);
+    TFontStyles Style() const { return FStyle; }
+    void SetStyle(TFontStyles AValue);
+
+private:
+    TFontCharset FCharset = 1;
+    TColor FColor = clWindowText;
+    int FHeight = -11;
+    std::string FName = "MS Sans Serif";
+    TFontStyles FStyle;
+};
+
+// ---------------------------------------------------------------------------
 // Canvas
 // ---------------------------------------------------------------------------
 

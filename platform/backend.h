@@ -103,7 +103,10 @@ public:
     // Waits until an event is pending, Wake() is called or the timeout (ms; <0:
     // forever) runs out.
     virtual void WaitEvents(int /*ATimeoutMs*/) {}
-    // Any thread: makes WaitEvents return soon.
+    // Any thread: makes WaitEvents return soon. A Wake that comes before
+    // WaitEvents is kept: the next WaitEvents returns at once (an eventfd or a
+    // self-pipe behaves so), or a wake-up between the loop's last look at its
+    // queue and its wait would be lost.
     virtual void Wake() {}
     virtual POINT CursorPos() { return POINT{0, 0}; }
     // The screen area that maximized windows fill.

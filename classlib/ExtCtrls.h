@@ -1,0 +1,47 @@
+// ExtCtrls: more controls. For now the bevel.
+#pragma once
+
+#include "Classes.h"
+#include "Controls.h"
+
+namespace ExtCtrls {
+
+// Where a bevel draws: a box around its whole area, an etched frame, one line
+// along one of its edges, or nothing (a spacer).
+enum TBevelShape { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine, bsSpacer };
+// Lowered: shadow above and left, highlight below and right; raised: the other way round.
+enum TBevelStyle { bsLowered, bsRaised };
+extern const Classes::TEnumInfo BevelShapeInfo;
+extern const Classes::TEnumInfo BevelStyleInfo;
+
+// Two-tone lines in clBtnShadow and clBtnHighlight on its parent's background.
+//
+//   shape        what is drawn (first tone = shadow when lowered, highlight when raised)
+//   -----------  ---------------------------------------------------------------------
+//   bsBox        first tone on the top row and the left column, second tone on the
+//                bottom row and the right column (which own the corners they share)
+//   bsFrame      an etched frame: a second-tone box one pixel in from the top left,
+//                under a first-tone box one pixel in from the bottom right, both
+//                drawn in one tone each
+//   bsTopLine    rows 0 and 1: first tone, then second
+//   bsBottomLine rows H-2 and H-1: first tone, then second
+//   bsLeftLine   columns 0 and 1: first tone, then second
+//   bsRightLine  columns W-2 and W-1: first tone, then second
+//   bsSpacer     nothing
+class TBevel : public Controls::TGraphicControl {
+    TOVREN_CLASS(TBevel, Controls::TGraphicControl)
+public:
+    // 50 x 50, a lowered box.
+    explicit TBevel(Classes::TComponent* AOwner);
+    TBevelShape Shape() const { return FShape; }
+    void SetShape(TBevelShape AValue);
+    TBevelStyle Style() const { return FStyle; }
+    void SetStyle(TBevelStyle AValue);
+    void Paint() override;
+
+private:
+    TBevelShape FShape = bsBox;
+    TBevelStyle FStyle = bsLowered;
+};
+
+}  // namespace ExtCtrls

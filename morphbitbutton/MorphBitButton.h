@@ -1,0 +1,133 @@
+// TMorphBitButton: a bitmap button cut from a glyph strip (normal, highlighted
+// and disabled images side by side) that cross-fades between its normal and its
+// highlighted image by Percent, and shows its disabled image when disabled.
+//
+// Every change of Color, Glyph, HAlign, VAlign, Stretch or Enabled, and every
+// WM_SIZE, rebuilds the three image frames (Loaded) and repaints at once; a change
+// of Percent repaints only. Paints and rebuilds of one button never overlap: each
+// holds the button's paint lock, so a worker thread may paint the button while
+// the main thread rebuilds it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "classlib/Controls.h"
+#include "classlib/Graphics.h"
+#include "frame/frame.h"
+#include "platform/Messages.h"
+
+namespace ControlMenu {
+class TControlMenu;
+}
+
+namespace MorphBitButton {
+
+enum TButtonKind : uint8_t { bkCustom, bkSysMenu, bkClose, bkMinButton, bkMaxButton, bkHelp };
+enum THAlign : uint8_t { haLeft, haCenter, haRight };
+enum TVAlign : uint8_t { vaTop, vaCenter, vaBottom };
+
+extern const Classes::TEnumInfo ButtonKindInfo;
+extern const Classes::TEnumInfo HAlignInfo;
+extern const Classes::TEnumInfo VAlignInfo;
+
+// ANum / 100 rounded to the nearest integer, an exact half to the even
+// neighbour, for 0 <= ANum <= 25500. The quotient is a 16-bit multiply-high
+// (41944 / 2^22 is 1/100 closely enough over that range), so the row loop below
+// vectorises.
+inline constexpr uint16_t RoundDiv100(uint16_t ANum) {
+    const uint16_t Q = static_cast<uint16_t>((uint32_t(ANum) * 41944u) >> 22);
+    const uint16_t R = static_cast<uint16_t>(ANum - Q * 100);
+    return static_cast<uint16_t>(Q + (R > 50) + ((R == 50) & Q & 1));
+}
+
+// One byte of the cross-fade: (AHigh * APercent + ANormal * (100 - APercent)) / 100,
+// rounded as RoundDiv100 does.
+inline constexpr uint8_t BlendByte(unsigned ANormal, unsigned AHigh, unsigned APercent) {
+    return static_cast<uint8_t>(RoundDiv100(static_cast<uint16_t>(AHigh * APercent + ANormal * (100 - APercent))));
+}
+
+// Blends ACount bytes of two rows into AOut.
+void BlendRow(const uint8_t* ANormal, const uint8_t* AHigh, uint8_t* AOut, int ACount, unsigned APercent);
+
+class TMorphBitButton : public Controls::TCustomControl {
+    TOVREN_CLASS(TMorphBitButton, Controls::TCustomControl)
+public:
+    explicit TMorphBitButton(Classes::TComponent* AOwner);
+    ~TMorphBitButton() override;
+
+    // Cuts the glyph strip into the normal, highlighted and disabled frames.
+    void Loaded() override;
+    void Notification(Classes::TComponent* AComponent, Classes::TOperation AOperation) override;
+    // Draws the blend of the normal and highlighted frames by Percent, or the
+    // disabled frame on a Color background.
+    void Paint() override;
+
+    Graphics::TColor Color() const { return FColor; }
+    void SetColor(Graphics::TColor AValue);
+    ::ControlMenu::TControlMenu* ControlMenu() const { return FControlMenu; }
+    void SetControlMenu(::ControlMenu::TControlMenu* AValue) { FControlMenu = AValue; }
+    Graphics::TBitmap* Glyph() const { return FGlyph; }
+    // Copies the bitmap; the caller keeps its own.
+    void SetGlyph(Graphics::TBitmap* AValue);
+    THAlign HAlign() const { return FHAlign; }
+    void SetHAlign(THAlign AValue);
+    TButtonKind Kind() const { return FKind; }
+    void SetKind(TButtonKind AValue) { FKind = AValue; }
+    int Percent() const { return FPercent.load(std::memory_order_relaxed); }
+    // 0 to 100; other values are ignored.
+    void SetPercent(int AValue);
+    int Speed() const { return FSpeed; }
+    // Any value but 0, which is ignored.
+    void SetSpeed(int AValue);
+    bool Stretch() const { return FStretch; }
+    void SetStretch(bool AValue);
+    TVAlign VAlign() const { return FVAlign; }
+    void SetVAlign(TVAlign AValue);
+
+    // Where an image of AWidth x AHeight lies in the control: its left column, and
+    // its top row counted from the top (ABottomUp false) or its bottom row counted
+    // from the bottom (ABottomUp true).
+    void GetOffset(int& AX, int& AY, int AWidth, int AHeight, bool ABottomUp) const;
+    // Called before every rebuild on a size change; does nothing.
+    void GetBg() {}
+
+    // The frames of the last rebuild (null before the first).
+    frame::TFrame* NormalFrame() const { return FNormal; }
+    frame::TFrame* HighlightedFrame() const { return FHighlighted; }
+    frame::TFrame* DisabledFrame() const { return FDisabled; }
+    Windows::HWND OwnerWindow() const { return FOwnerWindow; }
+
+protected:
+    void WndProc(Messages::TMessage& AMessage) override;
+    void CMEnabled(Messages::TMessage& AMessage);
+    void WMSize(Messages::TMessage& AMessage);
+    // The forwarding window's procedure: every message goes to the default window
+    // procedure of the owner's window, those carrying a system command as WM_SYSCOMMAND.
+    void WNDProc(Messages::TMessage& AMessage);
+
+    void AutoInitialize();
+    void AutoDestroy();
+
+private:
+    Graphics::TColor FColor = Graphics::clBlack;
+    ::ControlMenu::TControlMenu* FControlMenu = nullptr;
+    Graphics::TBitmap* FGlyph = nullptr;
+    THAlign FHAlign = haLeft;
+    TButtonKind FKind = bkCustom;
+    std::atomic<int> FPercent{0};
+    int FSpeed = 0;
+    bool FStretch = false;
+    TVAlign FVAlign = vaTop;
+    frame::TFrame* FDisabled = nullptr;
+    frame::TFrame* FNormal = nullptr;
+    frame::TFrame* FHighlighted = nullptr;
+    Windows::HWND FOwnerWindow = 0;
+    Windows::HWND FForwardingWindow = 0;
+    // Held by every paint and rebuild of this button.
+    std::recursive_mutex FPaintLock;
+};
+
+}  // namespace MorphBitButton

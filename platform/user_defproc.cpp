@@ -1,0 +1,97 @@
+// What windows do by default: the default window procedure (system commands
+// carried out on the real window) and the window-manager events the display
+// reports about top-level windows.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/user_internal.h"
+
+namespace Windows::User {
+
+void HandleDisplayEvent(const Backend::TEvent& E) {
+    using Backend::TEventKind;
+    PWindow W = State().Windows.Find(E.Window);
+    if (!W || !W->Alive || !IsTopLevel(W.get())) return;
+    switch (E.Kind) {
+        case TEventKind::Configure: ApplyBounds(W, E.Left, E.Top, E.Width, E.Height, false, false); break;
+        case TEventKind::ShowState: ApplyShowState(W, E.State, true); break;
+        case TEventKind::CloseRequest: Deliver(E.Window, WM_CLOSE, 0, 0); break;
+        case TEventKind::Expose: {
+            TTreeLock Lock = LockTree();
+            if (!W->Buffer) break;
+            RECT R = Gdi::Intersect(RECT{E.Left, E.Top, E.Left + E.Width, E.Top + E.Height}, W->Buffer->Surface.Bounds());
+            if (!Gdi::IsEmpty(R)) {
+                W->Buffer->AddDirty(R);
+                State().FlushPending = true;
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+}  // namespace Windows::User
+
+namespace Windows {
+
+using namespace User;
+
+namespace {
+
+void SystemCommand(HWND AWindow, WPARAM ACommand) {
+    HWND Top = GetAncestor(AWindow, GA_ROOT);
+    if (!Top) return;
+    switch (ACommand & 0xFFF0) {
+        case SC_CLOSE: SendMessageA(Top, WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: ShowWindow(Top, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(Top, SW_MAXIMIZE); break;
+        case SC_RESTORE: ShowWindow(Top, SW_RESTORE); break;
+        case SC_MOVE:
+        case SC_SIZE: {
+            PWindow W = Find(Top);
+            // Where the display cannot run its own keyboard move/size, nothing happens yet.
+            if (W && W->Native) W->Native->BeginKeyboardMoveSize((ACommand & 0xFFF0) == SC_MOVE);
+            break;
+        }
+        default: break;
+    }
+}
+
+}  // namespace
+
+LRESULT DefWindowProcA(HWND AWindow, UINT AMsg, WPARAM AWParam, LPARAM ALParam) {
+    if (!OnMainThread()) return Marshal([&] { return DefWindowProcA(AWindow, AMsg, AWParam, ALParam); });
+    PWindow W = Find(AWindow);
+    if (!W) return 0;
+    switch (AMsg) {
+        case WM_CLOSE: DestroyWindow(AWindow); return 0;
+        case WM_SYSCOMMAND: SystemCommand(AWindow, AWParam); return 0;
+        case WM_PAINT: ValidateRect(AWindow, nullptr); return 0;
+        case WM_NCCREATE: return TRUE;
+        case WM_SETTEXT: {
+            std::string Text = ALParam ? reinterpret_cast<const char*>(ALParam) : "";
+            {
+                TTreeLock Lock = LockTree();
+                W->Text = Text;
+            }
+            if (W->Native) W->Native->SetTitle(Text);
+            return TRUE;
+        }
+        case WM_GETTEXT: {
+            char* Buffer = reinterpret_cast<char*>(ALParam);
+            if (!Buffer || AWParam == 0) return 0;
+            TTreeLock Lock = LockTree();
+            size_t N = std::min(W->Text.size(), size_t(AWParam - 1));
+            std::memcpy(Buffer, W->Text.data(), N);
+            Buffer[N] = 0;
+            return LRESULT(N);
+        }
+        case WM_GETTEXTLENGTH: {
+            TTreeLock Lock = LockTree();
+            return LRESULT(W->Text.size());
+        }
+        default: return 0;
+    }
+}
+
+}  // namespace Windows

@@ -1,0 +1,248 @@
+// Inside the window layer: the window records, the main-thread queue and the
+// state shared by the user*.cpp files. Only platform code includes this.
+//
+// Locking. Tree() (recursive) guards every window record, the root list and the
+// focus/capture/pointer state; it is never held while a handler runs, so code
+// that sends a message must look its window up again afterwards (or hold the
+// shared_ptr and check Alive). QueueMutex guards the posted queue, requests and
+// timers; BackendMutex only the backend pointer (for Wake from other threads).
+// Order: Tree, then the gdi's StateMutex (through SetDC...), then a back
+// buffer's DirtyMutex; QueueMutex and BackendMutex are taken alone.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Messages.h"
+#include "platform/Windows.h"
+#include "platform/backend.h"
+#include "platform/gdi_internal.h"
+#include "platform/handles.h"
+
+namespace Windows::User {
+
+// A top-level window's pixels: 32-bit 0x00RRGGBB, top-down rows. Window DCs
+// draw into it under Mutex; what they touch is collected in Dirty until the
+// main loop presents it.
+struct TBackBuffer {
+    std::unique_ptr<uint8_t[]> Pixels;
+    std::mutex Mutex;
+    Gdi::TSurface Surface;
+    std::mutex DirtyMutex;
+    std::vector<RECT> Dirty;
+
+    void AddDirty(const RECT& ARect);
+    std::vector<RECT> TakeDirty();
+};
+std::shared_ptr<TBackBuffer> NewBackBuffer(int AWidth, int AHeight);
+// The buffer's surface, keeping the whole buffer alive.
+std::shared_ptr<Gdi::TSurface> SurfaceOf(const std::shared_ptr<TBackBuffer>& ABuffer);
+
+struct TOpenDC {
+    HDC DC = 0;
+    bool Paint = false;  // made by BeginPaint: clipped to PaintRect as well
+    RECT PaintRect{0, 0, 0, 0};  // client coordinates
+};
+
+struct TWindow {
+    HWND Handle = 0;
+    TWindow* Parent = nullptr;
+    std::vector<TWindow*> Children;  // bottom to top
+    bool MessageOnly = false;  // a root under HWND_MESSAGE
+    DWORD Style = 0, ExStyle = 0;
+    LONG_PTR UserData = 0, Id = 0;
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    bool Visible = false;
+    bool Enabled = true;
+    std::string Text;
+    std::shared_ptr<TWndMethod> Handler;
+
+    RECT Update{0, 0, 0, 0};  // bounding box of the area to repaint, client coordinates
+    bool Erase = false;
+    uint64_t InvalidateSerial = 0;
+    uint64_t PaintedInPass = 0;
+
+    bool Destroying = false;
+    bool Alive = true;
+    std::vector<TOpenDC> DCs;
+
+    // Top-level windows only.
+    std::unique_ptr<Backend::ITopLevelWindow> Native;
+    std::shared_ptr<TBackBuffer> Buffer;
+    Backend::TShowState ShowState = Backend::TShowState::Normal;
+    RECT RestoreBounds{0, 0, 0, 0};  // left, top, width, height before maximizing
+    HWND LastFocus = 0;
+};
+using PWindow = std::shared_ptr<TWindow>;
+
+struct TTimer {
+    HWND Window = 0;
+    UINT_PTR Id = 0;
+    UINT Interval = 0;
+    std::chrono::steady_clock::time_point Due;
+    uint64_t FiredInPass = 0;
+};
+
+// A posted message, or a display input event still to be turned into one
+// (which happens when the loop reaches it, so hit testing sees the tree as it
+// is then).
+struct TQueued {
+    uint64_t Serial = 0;
+    bool Input = false;
+    bool Busy = false;  // input being translated right now
+    MSG Msg{};
+    Backend::TEvent Event;
+};
+
+struct TLastPress {
+    int Button = 0;
+    HWND Window = 0;
+    uint64_t Time = 0;
+    int ScreenX = 0, ScreenY = 0;
+    bool Valid = false;
+};
+
+struct TState {
+    std::recursive_mutex Tree;
+    Handles::THandleTable<TWindow> Windows{Handles::THandleType::Window};
+    std::vector<TWindow*> Roots;  // top-level and message-only roots, bottom to top
+
+    HWND Focus = 0, Capture = 0, ImplicitCapture = 0, Hover = 0, Active = 0;
+    // Where the pointer is: over which top-level window (0: none of ours) at
+    // which point of it, and on the screen.
+    HWND PointerTop = 0;
+    POINT PointerPos{0, 0};
+    POINT Cursor{0, 0};
+    unsigned Buttons = 0;  // bit 0 left, 1 middle, 2 right
+    TLastPress LastPress;
+    UINT DoubleClickTime = 500;
+    int DoubleClickDistance = 4;
+    bool KeyDown[256] = {};
+
+    std::mutex QueueMutex;
+    std::condition_variable QueueCV;
+    std::deque<TQueued> Posted;
+    std::deque<std::function<void()>> Requests;
+    std::vector<TTimer> Timers;
+    bool WakePending = false;
+    uint64_t NextSerial = 1;
+
+    std::mutex BackendMutex;
+    std::shared_ptr<Backend::IBackend> Backend;
+    bool DisplayLost = false;  // main thread
+    std::string DisplayLostMessage;
+
+    std::atomic<bool> FlushPending{false};
+    std::atomic<std::thread::id> MainThread{};
+    uint64_t PassCounter = 0;  // main thread
+    uint64_t CurrentPass = 0;
+};
+
+TState& State();
+
+using TTreeLock = std::unique_lock<std::recursive_mutex>;
+inline TTreeLock LockTree() { return TTreeLock(State().Tree); }
+
+// ---- threads ----
+
+// True on the main thread, or while none has been chosen.
+bool OnMainThread();
+// Makes the calling thread the main thread if none is yet.
+void ClaimMainThread();
+
+// Runs AProc on the main thread and returns what it returns, with the main
+// thread's GetLastError carried back to the caller.
+template <class F>
+auto Marshal(F&& AProc) -> decltype(AProc()) {
+    using R = decltype(AProc());
+    R Result{};
+    DWORD Error = ERROR_SUCCESS;
+    RunOnMainThread([&] {
+        Result = AProc();
+        Error = GetLastError();
+    });
+    SetLastError(Error);
+    return Result;
+}
+
+// ---- windows (user_window.cpp) ----
+
+// The window behind a live handle (ERROR_INVALID_HANDLE and null otherwise).
+PWindow Find(HWND AWindow);
+TWindow* Root(TWindow* AWindow);
+// In a tree that reaches the display (not under HWND_MESSAGE).
+bool OnDisplay(TWindow* AWindow);
+bool IsTopLevel(const TWindow* AWindow);
+// The window and all its parents are visible.
+bool ShownInTree(TWindow* AWindow);
+// The window and all its parents are enabled.
+bool EnabledInTree(TWindow* AWindow);
+bool InSubtree(TWindow* ARoot, HWND AWindow);
+// The client origin in its root's client coordinates, and on the screen.
+POINT OffsetInRoot(TWindow* AWindow);
+POINT ScreenOrigin(TWindow* AWindow);
+// Calls the handler (main thread, no lock held). 0 with ERROR_INVALID_HANDLE for a dead window.
+LRESULT Deliver(HWND AWindow, UINT AMsg, WPARAM AWParam, LPARAM ALParam);
+// Moves and sizes, sending WM_MOVE/WM_SIZE; ANotifyBackend passes new bounds of
+// a top-level window on to the display; AForceSize sends WM_SIZE even when the
+// size stays (a state change).
+void ApplyBounds(const PWindow& AWindow, int X, int Y, int AWidth, int AHeight, bool ANotifyBackend,
+                 bool AForceSize);
+// Minimizes, maximizes or restores a top-level window (AFromDisplay: the
+// display did it already, do not ask it).
+void ApplyShowState(const PWindow& AWindow, Backend::TShowState AState, bool AFromDisplay);
+WPARAM SizeType(const TWindow* AWindow);
+void DestroyAllWindows();
+// The deepest shown window at a point of a top-level window (user_geometry.cpp).
+HWND HitTest(HWND ATopLevel, POINT APoint);
+
+// ---- painting (user_paint.cpp) ----
+
+// Adds ARect (client coordinates, clipped to the window) to the update area of
+// the window and the children beneath it. Tree lock held.
+void InvalidateTree(TWindow* AWindow, const RECT& ARect, bool AErase);
+void InvalidateAll(TWindow* AWindow);
+// Invalidates the part of the parent (or nothing for roots) a child covers.
+void InvalidateUnder(TWindow* AWindow);
+// Points every open DC of the subtree at where its window is now. Tree lock held.
+void UpdateDCs(TWindow* AWindow);
+// Deletes the window's open DCs. Tree lock held.
+void DropDCs(TWindow* AWindow);
+// Reallocates a top-level window's buffer to its size, keeping what it can.
+void ResizeBuffer(TWindow* AWindow);
+// The next window needing WM_PAINT (filter: 0 = any); 0 when none.
+HWND NextPaint(HWND AFilter);
+// Shows what was drawn since the last call (main thread).
+void FlushBuffers();
+// Sends WM_PAINT and validates what the handler left (DispatchMessageA, UpdateWindow).
+void PaintWindow(HWND AWindow);
+
+// ---- input (user_input.cpp) ----
+
+// Turns a display input event into the message it gives (false: none), with
+// focus, capture, pointer tracking and double clicks handled on the way.
+bool TranslateInput(const Backend::TEvent& AEvent, MSG& AMsg);
+// Sends CM_MOUSELEAVE/CM_MOUSEENTER when the window under the pointer changed.
+void RefreshHover();
+// Forgets focus, capture and pointer tracking inside a subtree about to go.
+void ForgetSubtree(TWindow* AWindow);
+void ResetInput();
+
+// ---- queue and loop (user_queue.cpp) ----
+
+void KillTimersOf(HWND AWindow);
+void ResetQueue();
+// The backend, started on first need (main thread).
+Backend::IBackend& EnsureBackend();
+// Handles a window-manager event from the display (main thread).
+void HandleDisplayEvent(const Backend::TEvent& AEvent);
+
+}  // namespace Windows::User
