@@ -231,12 +231,22 @@ void TMorphBitButton::Paint() {
         const int X0 = std::max(0, -X), X1 = std::min(W, Target.Width() - X);
         const int Y0 = std::max(0, -Yb), Y1 = std::min(H, Target.Height() - Yb);
         if (Target.Bits() != nullptr && X0 < X1) {
-            // A frame without memory reads as black, as its GetPixel does.
-            const std::vector<uint8_t> Black(static_cast<size_t>(W) * 3, 0);
-            for (int Y = Y0; Y < Y1; ++Y) {
-                const uint8_t* N = FNormal->Bits() ? FNormal->ScanLine(Y) : Black.data();
-                const uint8_t* L = FHighlighted->Bits() ? FHighlighted->ScanLine(Y) : Black.data();
-                BlendRow(N + X0 * 3, L + X0 * 3, Target.ScanLine(Y + Yb) + (X0 + X) * 3, (X1 - X0) * 3, P);
+            if (X == 0 && X0 == 0 && X1 == W && Target.Stride() == FNormal->Stride() && FNormal->Bits() &&
+                FHighlighted->Bits()) {
+                // Image and target rows line up: blend the rows as one run (the
+                // row padding of the temporary target takes a blend of padding).
+                const int Bytes = (Y1 - Y0 - 1) * Target.Stride() + W * 3;
+                BlendRow(FNormal->ScanLine(Y0), FHighlighted->ScanLine(Y0), Target.ScanLine(Y0 + Yb), Bytes, P);
+            } else {
+                // A frame without memory reads as black, as its GetPixel does.
+                std::vector<uint8_t> Black;
+                if (FNormal->Bits() == nullptr || FHighlighted->Bits() == nullptr)
+                    Black.assign(static_cast<size_t>(W) * 3, 0);
+                for (int Y = Y0; Y < Y1; ++Y) {
+                    const uint8_t* N = FNormal->Bits() ? FNormal->ScanLine(Y) : Black.data();
+                    const uint8_t* L = FHighlighted->Bits() ? FHighlighted->ScanLine(Y) : Black.data();
+                    BlendRow(N + X0 * 3, L + X0 * 3, Target.ScanLine(Y + Yb) + (X0 + X) * 3, (X1 - X0) * 3, P);
+                }
             }
         }
         Target.Draw(Canvas(), 0, 0);

@@ -38,7 +38,8 @@ extern const Classes::TEnumInfo VAlignInfo;
 // (41944 / 2^22 is 1/100 closely enough over that range), so the row loop below
 // vectorises.
 inline constexpr uint16_t RoundDiv100(uint16_t ANum) {
-    const uint16_t Q = static_cast<uint16_t>((uint32_t(ANum) * 41944u) >> 22);
+    // A 16 x 16 -> high 16 multiply, then a shift: one vector instruction each.
+    const uint16_t Q = static_cast<uint16_t>(static_cast<uint16_t>((uint32_t(ANum) * uint32_t(41944)) >> 16) >> 6);
     const uint16_t R = static_cast<uint16_t>(ANum - Q * 100);
     return static_cast<uint16_t>(Q + (R > 50) + ((R == 50) & Q & 1));
 }
