@@ -27,6 +27,9 @@ Windows::HDC CanvasHandle(Graphics::TCanvas* ACanvas) { return ACanvas ? ACanvas
 }  // namespace
 
 TFrame::TFrame(Graphics::TCanvas* ACanvas, int AWidth, int AHeight) : FWidth(AWidth), FHeight(AHeight) {
+    // The canvas may refuse its device context (a control without a parent
+    // window raises): ask before anything is allocated.
+    const Windows::HDC DC = CanvasHandle(ACanvas);
     FStride = Stride24(AWidth);
     FImageSize = FStride * AHeight;
     FHeader = new Windows::BITMAPINFO;
@@ -35,10 +38,10 @@ TFrame::TFrame(Graphics::TCanvas* ACanvas, int AWidth, int AHeight) : FWidth(AWi
     // row conventions here do not describe: such a frame has no bitmap.
     if (AWidth > 0 && AHeight > 0) {
         void* Bits = nullptr;
-        FBitmap = Windows::CreateDIBSection(CanvasHandle(ACanvas), FHeader, Windows::DIB_RGB_COLORS, &Bits, 0, 0);
+        FBitmap = Windows::CreateDIBSection(DC, FHeader, Windows::DIB_RGB_COLORS, &Bits, 0, 0);
         FBits = FBitmap ? static_cast<uint8_t*>(Bits) : nullptr;
     }
-    FDC = CanvasHandle(ACanvas);
+    FDC = DC;
 }
 
 TFrame::~TFrame() {

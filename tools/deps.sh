@@ -6,6 +6,9 @@ set -euo pipefail
 TOVREN_PACKAGES=(
   g++ cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # The X11 backend, and its tests: a virtual display with a window manager,
+  # xdotool to drive it, xprop to see when the window manager is up.
+  libx11-dev libxext-dev xvfb openbox xdotool x11-utils
 )
 
 tovren_install_deps() {

@@ -3,6 +3,10 @@
 #   tools/run-tests.sh            the Debug build
 #   tools/run-tests.sh asan       unit tests under AddressSanitizer + UndefinedBehaviorSanitizer
 #   tools/run-tests.sh tsan       tests under ThreadSanitizer
+# Tests labelled x11 need an X display with a window manager (they expect
+# openbox): they run on $DISPLAY when it is set and answers, else (and always
+# with TOVREN_XVFB=1) on a private Xvfb with openbox (tools/with-xvfb.sh). The
+# other tests never need a display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh
@@ -11,4 +15,16 @@ tovren_install_deps
 preset="${1:-debug}"
 cmake --preset "$preset"
 cmake --build --preset "$preset"
-ctest --preset "$preset" -j2
+if [ "$preset" = asan ]; then
+  # The preset keeps to the unit label.
+  ctest --preset "$preset" -j2
+  exit 0
+fi
+status=0
+ctest --preset "$preset" -j2 -LE x11 || status=$?
+if [ -n "${DISPLAY:-}" ] && [ -z "${TOVREN_XVFB:-}" ] && xprop -root >/dev/null 2>&1; then
+  ctest --preset "$preset" -L x11 || status=$?
+else
+  tools/with-xvfb.sh ctest --preset "$preset" -L x11 || status=$?
+fi
+exit "$status"

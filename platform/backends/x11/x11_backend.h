@@ -1,0 +1,39 @@
+// The X11 display backend: top-level windows on an X server through Xlib,
+// pixels shown with MIT-SHM where the server allows it and XPutImage otherwise.
+//
+// Programs that want it call RegisterX11Backend() once before CreateBackend():
+// the backend lives in a static library, and a registration that ran from a
+// static initializer would be dropped by the linker in any program that names
+// nothing else from it.
+//
+// Only the thread that created the backend may call into it (Xlib is used
+// without XInitThreads); Wake() is the exception and may come from any thread.
+//
+// Window bounds are those of our own X window, which is what we draw: for a
+// window with a frame, the window manager's frame lies around them, and the
+// window is placed with static gravity so that a position read back from a
+// Configure event and handed to SetBounds does not move the window.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
+
+namespace Windows::Backend {
+
+struct TX11Options {
+    std::string Display;  // empty: the DISPLAY environment variable
+    // MIT-SHM when the server offers it; TOVREN_X11_NOSHM=1 in the environment
+    // turns it off too.
+    bool UseShm = true;
+};
+
+// Makes "x11" known to CreateBackend. Safe to call more than once.
+void RegisterX11Backend();
+
+// Opens the display. Raises SysUtils::Exception ("Cannot open X display ':99'")
+// when it cannot be opened or has no true-colour visual.
+std::unique_ptr<IBackend> CreateX11Backend(const TX11Options& AOptions = {});
+
+}  // namespace Windows::Backend

@@ -1,0 +1,212 @@
+// What the pieces of the X11 backend share. Only this backend's sources and its
+// tests include this header.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// Our own headers come before Xlib's: Xlib defines macros (None, Expose,
+// ButtonPress, ...) that would rewrite names in them.
+#include "classlib/SysUtils.h"
+#include "platform/backend.h"
+#include "platform/backends/x11/x11_backend.h"
+
+namespace Windows::Backend::X11 {
+// Event kinds whose names Xlib takes as macros.
+inline constexpr TEventKind KindExpose = TEventKind::Expose;
+inline constexpr TEventKind KindButtonPress = TEventKind::ButtonPress;
+inline constexpr TEventKind KindButtonRelease = TEventKind::ButtonRelease;
+}  // namespace Windows::Backend::X11
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+namespace Windows::Backend::X11 {
+
+uint64_t NowMs();
+
+// A format-32 property (longs, as Xlib returns them); empty when absent or of another type.
+std::vector<unsigned long> ReadProperty32(Display* ADisplay, ::Window AWindow, Atom AProperty, Atom AType);
+
+// Protocol errors raised between construction and Finish() (or destruction) are
+// recorded instead of reported; Finish() waits for the server and returns the
+// first error code, 0 when there was none. Traps nest.
+class TErrorTrap {
+public:
+    explicit TErrorTrap(Display* ADisplay);
+    ~TErrorTrap();
+    int Finish();
+    TErrorTrap(const TErrorTrap&) = delete;
+    TErrorTrap& operator=(const TErrorTrap&) = delete;
+
+private:
+    Display* FDisplay;
+    int FSavedError;
+    bool FFinished = false;
+};
+
+struct TAtoms {
+    Atom WmProtocols, WmDeleteWindow, WmState, WmChangeState, Utf8String, NetWmName, NetWmState,
+        NetWmStateMaximizedVert, NetWmStateMaximizedHorz, NetWmStateHidden, NetWmWindowType,
+        NetWmWindowTypePopupMenu, NetWmWindowTypeNormal, MotifWmHints, NetSupported, NetSupportingWmCheck,
+        NetWmMoveResize, NetWorkArea, NetCurrentDesktop, NetClientList;
+};
+
+// How a 0x00RRGGBB pixel is written into the images of the chosen visual.
+struct TPixelFormat {
+    unsigned long RedMask = 0, GreenMask = 0, BlueMask = 0;
+};
+
+// Virtual key and character of a key event (Char only for presses).
+struct TKeyInfo {
+    unsigned VirtualKey = 0;
+    uint32_t Char = 0;
+};
+TKeyInfo TranslateKey(XKeyEvent& AEvent);
+unsigned ModifiersFromState(unsigned AState);
+
+class TX11Window;
+
+class TX11Backend final : public IBackend {
+public:
+    explicit TX11Backend(const TX11Options& AOptions);
+    ~TX11Backend() override;
+
+    std::string Name() const override { return "x11"; }
+    std::unique_ptr<ITopLevelWindow> CreateTopLevel(const TTopLevelParams& AParams) override;
+    bool PollEvent(TEvent& AEvent) override;
+    void WaitEvents(int ATimeoutMs) override;
+    void Wake() override;
+    POINT CursorPos() override;
+    RECT WorkArea() override;
+    bool GrabInput(HWND AWindow) override;
+    void UngrabInput() override;
+
+    // For the windows.
+    Display* Dpy() const { return FDisplay; }
+    int Screen() const { return FScreen; }
+    ::Window Root() const { return FRoot; }
+    Visual* Vis() const { return FVisual; }
+    int Depth() const { return FDepth; }
+    Colormap Cmap() const { return FColormap; }
+    bool OwnColormap() const { return FOwnColormap; }
+    const TAtoms& Atoms() const { return FAtoms; }
+    const TPixelFormat& Format() const { return FFormat; }
+    bool Lost() const { return FLost; }
+    bool ShmUsable() const { return FShmUsable; }
+    void DisableShm() { FShmUsable = false; }
+    int ShmCompletionType() const { return FShmCompletion; }
+    // Whether a running EWMH window manager lists the atom in _NET_SUPPORTED.
+    bool WmSupports(Atom AAtom);
+    void Register(TX11Window* AWindow);
+    void Unregister(TX11Window* AWindow);
+    void Push(const TEvent& AEvent) { FQueue.push_back(AEvent); }
+
+    // Called by Xlib's I/O error handling: the connection is gone.
+    void ConnectionLost();
+
+private:
+    TX11Window* Find(::Window AWindow) const;
+    void Translate(XEvent& AEvent);
+    void TranslatePointer(XEvent& AEvent, TX11Window& AWindow);
+    bool HasQueued();
+    void LetWindowManagerCatchUp();
+    std::string DescribeDisplay() const;
+
+    Display* FDisplay = nullptr;
+    std::string FDisplayName;
+    int FScreen = 0;
+    ::Window FRoot = 0;
+    Visual* FVisual = nullptr;
+    int FDepth = 0;
+    Colormap FColormap = 0;
+    bool FOwnColormap = false;
+    TAtoms FAtoms{};
+    TPixelFormat FFormat;
+    bool FShmUsable = false;
+    int FShmCompletion = -1;  // event type of MIT-SHM completions
+    int FXkbEvent = -1;       // event type of XKB's events
+    int FWakeFd = -1;
+    bool FLost = false;
+    bool FLostReported = false;
+    bool FGrabbed = false;
+    std::unordered_map<::Window, TX11Window*> FWindows;
+    std::vector<::Window> FManagedGone;  // destroyed windows a window manager may still hold
+    std::deque<TEvent> FQueue;
+};
+
+class TX11Window final : public ITopLevelWindow {
+public:
+    TX11Window(TX11Backend& AOwner, const TTopLevelParams& AParams);
+    ~TX11Window() override;
+
+    void Show() override;
+    void Hide() override;
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    void SetTitle(const std::string& ATitle) override;
+    void SetBorderless(bool AValue) override;
+    void SetShowState(TShowState AState) override;
+    void Raise() override;
+    void Present(const TPixels& ABuffer, const std::vector<RECT>& ADirty) override;
+    bool BeginKeyboardMoveSize(bool AMove) override;
+
+    ::Window XWindow() const { return FWindow; }
+    HWND Handle() const { return FHandle; }
+    bool Popup() const { return FPopup; }
+    // The backend is closing: the X window goes with the connection.
+    void Orphan();
+
+    // Called by the backend's event translation.
+    void OnConfigure(const XConfigureEvent& AEvent);
+    void OnReparent(const XReparentEvent& AEvent);
+    void OnMapChange() { RefreshShowState(); }
+    void RefreshShowState();
+    void OnShmCompletion() { FShmPending = false; }
+    // Records the keyboard focus; true when it changed.
+    bool SetFocused(bool AValue) {
+        const bool Changed = FFocused != AValue;
+        FFocused = AValue;
+        return Changed;
+    }
+
+private:
+    bool Alive() const { return FOwner && !FOwner->Lost(); }
+    void ReportBounds(int ALeft, int ATop, int AWidth, int AHeight);
+    void WriteSizeHints(int ALeft, int ATop, int AWidth, int AHeight);
+    void WriteMotifHints();
+    void WriteInitialState(TShowState AState);
+    void SendNetWmState(long AAction);
+    TShowState QueryShowState();
+    // Present's pixels (x11_present.cpp).
+    bool EnsureImage(int AWidth, int AHeight);
+    bool CreateShmImage(int AWidth, int AHeight);
+    void DestroyImage();
+    void WaitShmIdle();
+    void Convert(const TPixels& ABuffer, const RECT& ARect);
+
+    TX11Backend* FOwner;
+    ::Window FWindow = 0;
+    ::Window FParent = 0;
+    HWND FHandle;
+    bool FPopup;
+    bool FBorderless;
+    bool FShown = false;  // mapped by us and not hidden since
+    bool FFocused = false;
+    // What the window layer was last told.
+    int FLeft, FTop, FWidth, FHeight;
+    TShowState FState = TShowState::Normal;
+
+    GC FGC = nullptr;
+    XImage* FImage = nullptr;
+    XShmSegmentInfo FShmInfo{};
+    bool FShmImage = false;
+    bool FShmPending = false;
+};
+
+}  // namespace Windows::Backend::X11

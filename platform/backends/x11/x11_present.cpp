@@ -1,0 +1,189 @@
+// Showing a window's back buffer: our 0x00RRGGBB rows are converted into an
+// XImage of the visual's format and sent with MIT-SHM where the server shares
+// memory with us, with XPutImage otherwise.
+#include "platform/backends/x11/x11_internal.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <bit>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace Windows::Backend::X11 {
+
+namespace {
+
+constexpr int HostByteOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+
+// Where one 8-bit channel goes in a pixel of the visual.
+struct TChannel {
+    int Shift = 0;
+    int Bits = 0;
+    explicit TChannel(unsigned long AMask)
+        : Shift(AMask ? std::countr_zero(AMask) : 0), Bits(std::popcount(AMask)) {}
+    unsigned long Place(unsigned AValue) const {
+        const unsigned long Scaled = Bits >= 8 ? (unsigned long)AValue << (Bits - 8) : AValue >> (8 - Bits);
+        return Scaled << Shift;
+    }
+};
+
+}  // namespace
+
+bool TX11Window::CreateShmImage(int AWidth, int AHeight) {
+    Display* D = FOwner->Dpy();
+    FShmInfo = XShmSegmentInfo{};
+    XImage* Image = XShmCreateImage(D, FOwner->Vis(), unsigned(FOwner->Depth()), ZPixmap, nullptr, &FShmInfo,
+                                    unsigned(AWidth), unsigned(AHeight));
+    if (!Image) return false;
+    const size_t Bytes = size_t(Image->bytes_per_line) * size_t(Image->height);
+    FShmInfo.shmid = shmget(IPC_PRIVATE, Bytes, IPC_CREAT | 0600);
+    if (FShmInfo.shmid < 0) {
+        XDestroyImage(Image);
+        return false;
+    }
+    void* Address = shmat(FShmInfo.shmid, nullptr, 0);
+    if (Address == reinterpret_cast<void*>(-1)) {
+        shmctl(FShmInfo.shmid, IPC_RMID, nullptr);
+        XDestroyImage(Image);
+        return false;
+    }
+    FShmInfo.shmaddr = Image->data = static_cast<char*>(Address);
+    FShmInfo.readOnly = False;
+    // A server on another machine (or in another IPC namespace) refuses with
+    // BadAccess, which comes back asynchronously: wait for the verdict.
+    TErrorTrap Trap(D);
+    const bool Attached = XShmAttach(D, &FShmInfo);
+    const int Error = Trap.Finish();
+    // Attached or not, nobody else needs to find the segment by its id; it
+    // goes away once both sides have detached.
+    shmctl(FShmInfo.shmid, IPC_RMID, nullptr);
+    if (!Attached || Error != 0) {
+        shmdt(FShmInfo.shmaddr);
+        Image->data = nullptr;
+        XDestroyImage(Image);
+        FShmInfo = XShmSegmentInfo{};
+        return false;
+    }
+    FImage = Image;
+    FShmImage = true;
+    return true;
+}
+
+bool TX11Window::EnsureImage(int AWidth, int AHeight) {
+    if (FImage && FImage->width == AWidth && FImage->height == AHeight) return true;
+    DestroyImage();
+    if (FOwner->ShmUsable()) {
+        if (CreateShmImage(AWidth, AHeight)) return true;
+        FOwner->DisableShm();
+    }
+    XImage* Image = XCreateImage(FOwner->Dpy(), FOwner->Vis(), unsigned(FOwner->Depth()), ZPixmap, 0, nullptr,
+                                 unsigned(AWidth), unsigned(AHeight), 32, 0);
+    if (!Image) return false;
+    // XDestroyImage frees the data with free().
+    Image->data = static_cast<char*>(std::malloc(size_t(Image->bytes_per_line) * size_t(Image->height)));
+    if (!Image->data) {
+        XDestroyImage(Image);
+        return false;
+    }
+    FImage = Image;
+    return true;
+}
+
+void TX11Window::DestroyImage() {
+    if (!FImage) return;
+    if (FShmImage) {
+        // Requests run in order: a put still pending is done before the detach.
+        if (!FOwner->Lost()) XShmDetach(FOwner->Dpy(), &FShmInfo);
+        shmdt(FShmInfo.shmaddr);
+        FImage->data = nullptr;
+        FShmInfo = XShmSegmentInfo{};
+    }
+    XDestroyImage(FImage);
+    FImage = nullptr;
+    FShmImage = false;
+    FShmPending = false;
+}
+
+void TX11Window::WaitShmIdle() {
+    if (!FShmPending) return;
+    FShmPending = false;
+    if (FOwner->Lost()) return;
+    // The server may still be reading the segment we are about to write. Its
+    // completion event is often queued already; when not, a round trip proves
+    // that the put is done.
+    Display* D = FOwner->Dpy();
+    XEvent Event;
+    if (XCheckTypedWindowEvent(D, FWindow, FOwner->ShmCompletionType(), &Event)) return;
+    XSync(D, False);
+    XCheckTypedWindowEvent(D, FWindow, FOwner->ShmCompletionType(), &Event);
+}
+
+void TX11Window::Convert(const TPixels& ABuffer, const RECT& ARect) {
+    XImage* Image = FImage;
+    const TPixelFormat& Format = FOwner->Format();
+    const int Width = ARect.right - ARect.left;
+    if (Image->bits_per_pixel == 32 && Image->byte_order == HostByteOrder && Format.RedMask == 0xFF0000 &&
+        Format.GreenMask == 0xFF00 && Format.BlueMask == 0xFF) {
+        // The visual stores pixels exactly as we do (any depth-24 or -32
+        // true-colour server on this machine's byte order): copy rows.
+        for (int Y = ARect.top; Y < ARect.bottom; ++Y)
+            std::memcpy(Image->data + size_t(Y) * size_t(Image->bytes_per_line) + size_t(ARect.left) * 4,
+                        ABuffer.Bits + size_t(Y) * ABuffer.Stride + size_t(ARect.left) * 4, size_t(Width) * 4);
+        return;
+    }
+    const TChannel Red(Format.RedMask), Green(Format.GreenMask), Blue(Format.BlueMask);
+    for (int Y = ARect.top; Y < ARect.bottom; ++Y) {
+        const auto* Row = reinterpret_cast<const uint32_t*>(ABuffer.Bits + size_t(Y) * ABuffer.Stride);
+        for (int X = ARect.left; X < ARect.right; ++X) {
+            const uint32_t C = Row[X];
+            const unsigned long Pixel =
+                Red.Place((C >> 16) & 0xFF) | Green.Place((C >> 8) & 0xFF) | Blue.Place(C & 0xFF);
+            XPutPixel(Image, X, Y, Pixel);
+        }
+    }
+}
+
+void TX11Window::Present(const TPixels& ABuffer, const std::vector<RECT>& ADirty) {
+    if (!Alive() || !ABuffer.Bits || ABuffer.Width <= 0 || ABuffer.Height <= 0) return;
+    std::vector<RECT> Rects;
+    RECT Union{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    long long Area = 0;
+    for (RECT R : ADirty) {
+        R.left = std::max<LONG>(R.left, 0);
+        R.top = std::max<LONG>(R.top, 0);
+        R.right = std::min<LONG>(R.right, ABuffer.Width);
+        R.bottom = std::min<LONG>(R.bottom, ABuffer.Height);
+        if (R.left >= R.right || R.top >= R.bottom) continue;
+        Rects.push_back(R);
+        Area += (long long)(R.right - R.left) * (R.bottom - R.top);
+        Union = RECT{std::min(Union.left, R.left), std::min(Union.top, R.top), std::max(Union.right, R.right),
+                     std::max(Union.bottom, R.bottom)};
+    }
+    if (Rects.empty() || !EnsureImage(ABuffer.Width, ABuffer.Height)) return;
+    WaitShmIdle();
+    // One request for the whole flush, unless the rectangles lie so far apart
+    // that their bounding box would carry mostly pixels that did not change.
+    const long long UnionArea = (long long)(Union.right - Union.left) * (Union.bottom - Union.top);
+    if (Rects.size() > 1 && UnionArea <= 2 * Area) Rects.assign(1, Union);
+    for (const RECT& R : Rects) Convert(ABuffer, R);
+
+    Display* D = FOwner->Dpy();
+    for (size_t I = 0; I < Rects.size(); ++I) {
+        const RECT& R = Rects[I];
+        const unsigned Width = unsigned(R.right - R.left), Height = unsigned(R.bottom - R.top);
+        if (FShmImage) {
+            // Only the last put asks for a completion: it tells that the server
+            // is done with the segment.
+            const bool Last = I + 1 == Rects.size();
+            XShmPutImage(D, FWindow, FGC, FImage, R.left, R.top, R.left, R.top, Width, Height, Last ? True : False);
+        } else {
+            XPutImage(D, FWindow, FGC, FImage, R.left, R.top, R.left, R.top, Width, Height);
+        }
+    }
+    FShmPending = FShmImage;
+    XFlush(D);
+}
+
+}  // namespace Windows::Backend::X11

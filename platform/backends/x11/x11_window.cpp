@@ -1,0 +1,328 @@
+// A top-level X window: creation, what we ask of the window manager, and the
+// window-manager state reported back to the window layer.
+#include "platform/backends/x11/x11_internal.h"
+
+#include <errno.h>
+
+#include <algorithm>
+
+namespace Windows::Backend::X11 {
+
+namespace {
+
+// _NET_WM_MOVERESIZE directions for the window manager's keyboard modes.
+constexpr long MoveResizeSizeKeyboard = 9;
+constexpr long MoveResizeMoveKeyboard = 10;
+// _NET_WM_STATE actions.
+constexpr long NetWmStateRemove = 0;
+constexpr long NetWmStateAdd = 1;
+// _MOTIF_WM_HINTS: the decorations field is valid.
+constexpr unsigned long MwmHintsDecorations = 1UL << 1;
+
+// X sizes are 16-bit and never 0.
+int ClampSize(int AValue) { return std::clamp(AValue, 1, 32767); }
+
+}  // namespace
+
+TX11Window::TX11Window(TX11Backend& AOwner, const TTopLevelParams& AParams)
+    : FOwner(&AOwner),
+      FHandle(AParams.Window),
+      FPopup(AParams.Popup),
+      FBorderless(AParams.Borderless),
+      FLeft(AParams.Left),
+      FTop(AParams.Top),
+      FWidth(ClampSize(AParams.Width)),
+      FHeight(ClampSize(AParams.Height)) {
+    Display* D = AOwner.Dpy();
+    XSetWindowAttributes Attributes{};
+    unsigned long Mask = CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask | CWColormap;
+    // We repaint exposed areas ourselves; letting the server clear them first only flickers.
+    Attributes.background_pixmap = None;
+    Attributes.border_pixel = 0;
+    Attributes.bit_gravity = NorthWestGravity;
+    Attributes.colormap = AOwner.Cmap();
+    Attributes.event_mask = ExposureMask | StructureNotifyMask | PropertyChangeMask | FocusChangeMask | KeyPressMask |
+                            KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            EnterWindowMask | LeaveWindowMask;
+    if (FPopup) {
+        Mask |= CWOverrideRedirect | CWSaveUnder;
+        Attributes.override_redirect = True;
+        Attributes.save_under = True;
+    }
+    TErrorTrap Trap(D);
+    FWindow = XCreateWindow(D, AOwner.Root(), FLeft, FTop, unsigned(FWidth), unsigned(FHeight), 0, AOwner.Depth(),
+                            InputOutput, AOwner.Vis(), Mask, &Attributes);
+    if (const int Error = Trap.Finish(); Error != 0 || FWindow == 0) {
+        if (FWindow && Error == 0) XDestroyWindow(D, FWindow);
+        throw SysUtils::Exception("The X server refused to create a window (error " + std::to_string(Error) + ")");
+    }
+    FParent = AOwner.Root();
+    FGC = XCreateGC(D, FWindow, 0, nullptr);
+
+    const TAtoms& A = AOwner.Atoms();
+    Atom Protocols[] = {A.WmDeleteWindow};
+    XSetWMProtocols(D, FWindow, Protocols, 1);
+    std::string ResName = program_invocation_short_name;
+    std::string ResClass = "Tovren";
+    XClassHint Class{ResName.data(), ResClass.data()};
+    XSetClassHint(D, FWindow, &Class);
+    const Atom Type = FPopup ? A.NetWmWindowTypePopupMenu : A.NetWmWindowTypeNormal;
+    XChangeProperty(D, FWindow, A.NetWmWindowType, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&Type), 1);
+    WriteInitialState(TShowState::Normal);
+    WriteSizeHints(FLeft, FTop, FWidth, FHeight);
+    WriteMotifHints();
+    SetTitle(AParams.Title);
+    AOwner.Register(this);
+}
+
+TX11Window::~TX11Window() {
+    if (!FOwner) return;
+    TX11Backend* Owner = FOwner;
+    Orphan();
+    Owner->Unregister(this);
+}
+
+void TX11Window::Orphan() {
+    if (!FOwner) return;
+    DestroyImage();
+    // Freeing the GC also frees Xlib's memory for it; on a lost connection
+    // Xlib drops the request and does only that.
+    XFreeGC(FOwner->Dpy(), FGC);
+    if (!FOwner->Lost()) {
+        XDestroyWindow(FOwner->Dpy(), FWindow);
+        XFlush(FOwner->Dpy());
+    }
+    FOwner = nullptr;
+}
+
+void TX11Window::Show() {
+    if (!Alive()) return;
+    FShown = true;
+    if (FPopup)
+        XMapRaised(FOwner->Dpy(), FWindow);
+    else
+        XMapWindow(FOwner->Dpy(), FWindow);
+    XFlush(FOwner->Dpy());
+}
+
+void TX11Window::Hide() {
+    if (!Alive()) return;
+    FShown = false;
+    if (FPopup)
+        XUnmapWindow(FOwner->Dpy(), FWindow);
+    else
+        // Withdrawn, not iconified: the synthetic unmap tells the window
+        // manager to let the window go.
+        XWithdrawWindow(FOwner->Dpy(), FWindow, FOwner->Screen());
+    XFlush(FOwner->Dpy());
+}
+
+void TX11Window::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    if (!Alive()) return;
+    AWidth = ClampSize(AWidth);
+    AHeight = ClampSize(AHeight);
+    // A window manager honours a position that the hints say the user asked for.
+    if (!FPopup) WriteSizeHints(ALeft, ATop, AWidth, AHeight);
+    XMoveResizeWindow(FOwner->Dpy(), FWindow, ALeft, ATop, unsigned(AWidth), unsigned(AHeight));
+    XFlush(FOwner->Dpy());
+}
+
+void TX11Window::SetTitle(const std::string& ATitle) {
+    if (!Alive()) return;
+    Display* D = FOwner->Dpy();
+    XStoreName(D, FWindow, ATitle.c_str());
+    XChangeProperty(D, FWindow, FOwner->Atoms().NetWmName, FOwner->Atoms().Utf8String, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(ATitle.data()), int(ATitle.size()));
+    XFlush(D);
+}
+
+void TX11Window::SetBorderless(bool AValue) {
+    if (!Alive()) return;
+    FBorderless = AValue;
+    WriteMotifHints();
+    XFlush(FOwner->Dpy());
+}
+
+void TX11Window::SetShowState(TShowState AState) {
+    if (!Alive() || FPopup) return;
+    Display* D = FOwner->Dpy();
+    if (!FShown) {
+        // Not mapped: the window manager reads the state when it takes the window.
+        WriteInitialState(AState);
+        return;
+    }
+    switch (AState) {
+        case TShowState::Minimized:
+            XIconifyWindow(D, FWindow, FOwner->Screen());
+            break;
+        case TShowState::Maximized:
+            XMapWindow(D, FWindow);
+            SendNetWmState(NetWmStateAdd);
+            break;
+        case TShowState::Normal:
+            SendNetWmState(NetWmStateRemove);
+            // Mapping an iconified window is how a client asks for it back.
+            XMapWindow(D, FWindow);
+            break;
+    }
+    XFlush(D);
+}
+
+void TX11Window::Raise() {
+    if (!Alive()) return;
+    XRaiseWindow(FOwner->Dpy(), FWindow);
+    XFlush(FOwner->Dpy());
+}
+
+bool TX11Window::BeginKeyboardMoveSize(bool AMove) {
+    if (!Alive() || FPopup || !FShown) return false;
+    if (!FOwner->WmSupports(FOwner->Atoms().NetWmMoveResize)) return false;
+    // The window manager has to grab the keyboard and pointer itself; a grab of
+    // ours would make its grab fail.
+    FOwner->UngrabInput();
+    const POINT Pointer = FOwner->CursorPos();
+    XEvent Event{};
+    Event.xclient.type = ClientMessage;
+    Event.xclient.window = FWindow;
+    Event.xclient.message_type = FOwner->Atoms().NetWmMoveResize;
+    Event.xclient.format = 32;
+    Event.xclient.data.l[0] = Pointer.x;
+    Event.xclient.data.l[1] = Pointer.y;
+    Event.xclient.data.l[2] = AMove ? MoveResizeMoveKeyboard : MoveResizeSizeKeyboard;
+    Event.xclient.data.l[3] = 0;
+    Event.xclient.data.l[4] = 1;  // from a normal application
+    XSendEvent(FOwner->Dpy(), FOwner->Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &Event);
+    XFlush(FOwner->Dpy());
+    return true;
+}
+
+void TX11Window::WriteSizeHints(int ALeft, int ATop, int AWidth, int AHeight) {
+    XSizeHints* Hints = XAllocSizeHints();
+    if (!Hints) return;
+    Hints->flags = USPosition | PPosition | USSize | PSize | PWinGravity;
+    Hints->x = ALeft;
+    Hints->y = ATop;
+    Hints->width = AWidth;
+    Hints->height = AHeight;
+    // The position is that of our window, not of the frame around it, so a
+    // position read back from a Configure event can be handed back unchanged.
+    Hints->win_gravity = StaticGravity;
+    XSetWMNormalHints(FOwner->Dpy(), FWindow, Hints);
+    XFree(Hints);
+}
+
+void TX11Window::WriteMotifHints() {
+    if (FPopup) return;
+    const TAtoms& A = FOwner->Atoms();
+    if (FBorderless) {
+        // flags, functions, decorations, input mode, status: decorations only,
+        // and none of them; the window keeps every function (move, close, ...).
+        const long Hints[5] = {long(MwmHintsDecorations), 0, 0, 0, 0};
+        XChangeProperty(FOwner->Dpy(), FWindow, A.MotifWmHints, A.MotifWmHints, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(Hints), 5);
+    } else {
+        XDeleteProperty(FOwner->Dpy(), FWindow, A.MotifWmHints);
+    }
+}
+
+void TX11Window::WriteInitialState(TShowState AState) {
+    Display* D = FOwner->Dpy();
+    XWMHints Hints{};
+    Hints.flags = InputHint | StateHint;
+    Hints.input = True;
+    Hints.initial_state = AState == TShowState::Minimized ? IconicState : NormalState;
+    XSetWMHints(D, FWindow, &Hints);
+    const TAtoms& A = FOwner->Atoms();
+    if (AState == TShowState::Maximized) {
+        const Atom States[2] = {A.NetWmStateMaximizedVert, A.NetWmStateMaximizedHorz};
+        XChangeProperty(D, FWindow, A.NetWmState, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(States), 2);
+    } else {
+        XDeleteProperty(D, FWindow, A.NetWmState);
+    }
+}
+
+void TX11Window::SendNetWmState(long AAction) {
+    const TAtoms& A = FOwner->Atoms();
+    XEvent Event{};
+    Event.xclient.type = ClientMessage;
+    Event.xclient.window = FWindow;
+    Event.xclient.message_type = A.NetWmState;
+    Event.xclient.format = 32;
+    Event.xclient.data.l[0] = AAction;
+    Event.xclient.data.l[1] = long(A.NetWmStateMaximizedVert);
+    Event.xclient.data.l[2] = long(A.NetWmStateMaximizedHorz);
+    Event.xclient.data.l[3] = 1;  // from a normal application
+    XSendEvent(FOwner->Dpy(), FOwner->Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &Event);
+}
+
+TShowState TX11Window::QueryShowState() {
+    Display* D = FOwner->Dpy();
+    const TAtoms& A = FOwner->Atoms();
+    const auto States = ReadProperty32(D, FWindow, A.NetWmState, XA_ATOM);
+    auto Has = [&States](Atom AAtom) { return std::find(States.begin(), States.end(), AAtom) != States.end(); };
+    const auto WmState = ReadProperty32(D, FWindow, A.WmState, A.WmState);
+    if ((!WmState.empty() && WmState[0] == IconicState) || Has(A.NetWmStateHidden)) {
+        // A window manager may mark the window iconic before it unmaps it; a
+        // restore asked for in between (a map request) would find the window
+        // still mapped and be lost. Minimized counts from when it is gone.
+        XWindowAttributes Attributes{};
+        if (XGetWindowAttributes(D, FWindow, &Attributes) && Attributes.map_state != IsViewable)
+            return TShowState::Minimized;
+    }
+    if (Has(A.NetWmStateMaximizedVert) && Has(A.NetWmStateMaximizedHorz)) return TShowState::Maximized;
+    return TShowState::Normal;
+}
+
+void TX11Window::RefreshShowState() {
+    // A window we hid has no state worth reporting until it is shown again.
+    if (!Alive() || FPopup || !FShown) return;
+    const TShowState State = QueryShowState();
+    if (State == FState) return;
+    FState = State;
+    TEvent Event;
+    Event.Kind = TEventKind::ShowState;
+    Event.Window = FHandle;
+    Event.State = State;
+    Event.TimeMs = NowMs();
+    FOwner->Push(Event);
+}
+
+void TX11Window::OnConfigure(const XConfigureEvent& AEvent) {
+    int Left = AEvent.x, Top = AEvent.y;
+    // A real event of a reparented window is relative to the window manager's
+    // frame; a synthetic one (sent by the window manager) is in root coordinates.
+    if (!AEvent.send_event && FParent != FOwner->Root()) {
+        ::Window Child = 0;
+        XTranslateCoordinates(FOwner->Dpy(), FWindow, FOwner->Root(), 0, 0, &Left, &Top, &Child);
+    }
+    ReportBounds(Left, Top, AEvent.width, AEvent.height);
+}
+
+void TX11Window::OnReparent(const XReparentEvent& AEvent) {
+    FParent = AEvent.parent;
+    int Left = 0, Top = 0;
+    ::Window Child = 0;
+    XTranslateCoordinates(FOwner->Dpy(), FWindow, FOwner->Root(), 0, 0, &Left, &Top, &Child);
+    ReportBounds(Left, Top, FWidth, FHeight);
+}
+
+void TX11Window::ReportBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
+    FLeft = ALeft;
+    FTop = ATop;
+    FWidth = AWidth;
+    FHeight = AHeight;
+    TEvent Event;
+    Event.Kind = TEventKind::Configure;
+    Event.Window = FHandle;
+    Event.Left = ALeft;
+    Event.Top = ATop;
+    Event.Width = AWidth;
+    Event.Height = AHeight;
+    Event.TimeMs = NowMs();
+    FOwner->Push(Event);
+}
+
+}  // namespace Windows::Backend::X11
