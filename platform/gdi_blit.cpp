@@ -107,7 +107,8 @@ RECT StretchSurface(const TSurface& ADst, const TRect64& ADstRect, const RECT& A
     const int64_t Y0 = std::max<int64_t>(ADstRect.Top, AClip.top), Y1 = std::min<int64_t>(ADstRect.Bottom, AClip.bottom);
     if (X0 >= X1 || Y0 >= Y1) return None;
 
-    std::vector<int> XMap, YMap;
+    // Kept per thread: every blit needs them, and painting is frequent.
+    thread_local std::vector<int> XMap, YMap;
     int XFirst, XLast, YFirst, YLast;
     if (!MapSpan(X0, X1, ADstRect.Left, DW, ASrcRect.Left, SW, ASrc.Width, AMirrorX, XMap, XFirst, XLast)) return None;
     if (!MapSpan(Y0, Y1, ADstRect.Top, DH, ASrcRect.Top, SH, ASrc.Height, AMirrorY, YMap, YFirst, YLast)) return None;
