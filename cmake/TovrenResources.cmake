@@ -4,9 +4,9 @@
 # (the table registers itself when the module loads). A bitmap resource is named
 # after its file (without extension) and stored as the platform stores bitmaps:
 # the bitmap file without its 14-byte file header. RCDATA files are stored as they are.
-set(TOVREN_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/EmbedResources.cmake)
-
 function(tovren_add_resources TARGET)
+  # Found next to this file, so the function also works from projects that include ours.
+  set(TOVREN_EMBED_SCRIPT ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/EmbedResources.cmake)
   cmake_parse_arguments(ARG "" "" "BITMAPS;RCDATA" ${ARGN})
   set(_out ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}_resources.cpp)
   list(JOIN ARG_BITMAPS "|" _bitmaps)
