@@ -422,6 +422,13 @@ TClass GetClass(const std::string& AName);
 // Raises EClassNotFound "Class TFoo not found" when no class of that name is registered.
 TClass FindClass(const std::string& AName);
 
+// The component palette: packages put their component classes on named pages
+// (which also registers them for reading form files). Classes stay in the
+// order registered; registering a class again on the same page changes nothing.
+void RegisterComponents(const std::string& APage, std::initializer_list<TClass> AClasses);
+// Classes on a page (name matched without regard to case), empty for an unknown page.
+std::vector<TClass> ComponentsOnPage(const std::string& APage);
+
 // ---------------------------------------------------------------------------
 // Streams
 // ---------------------------------------------------------------------------
