@@ -157,30 +157,27 @@ void MarkDestroying(TWindow* W) {
     for (TWindow* C : W->Children) MarkDestroying(C);
 }
 
+void DestroyTree(const PWindow& W);
+
+void DestroyChildren(const PWindow& W) {
+    for (;;) {
+        PWindow Child;
+        {
+            TTreeLock Lock = LockTree();
+            if (W->Children.empty()) break;
+            Child = State().Windows.Find(W->Children.front()->Handle);
+            Child->Destroying = true;
+        }
+        DestroyTree(Child);
+    }
+}
+
 // Each child before its parent; the handle stays valid through WM_NCDESTROY.
 void DestroyTree(const PWindow& W) {
-    for (;;) {
-        PWindow Child;
-        {
-            TTreeLock Lock = LockTree();
-            if (W->Children.empty()) break;
-            Child = State().Windows.Find(W->Children.front()->Handle);
-            Child->Destroying = true;
-        }
-        DestroyTree(Child);
-    }
+    DestroyChildren(W);
     Deliver(W->Handle, WM_DESTROY, 0, 0);
     // A handler may have created children while being destroyed: they go too.
-    for (;;) {
-        PWindow Child;
-        {
-            TTreeLock Lock = LockTree();
-            if (W->Children.empty()) break;
-            Child = State().Windows.Find(W->Children.front()->Handle);
-            Child->Destroying = true;
-        }
-        DestroyTree(Child);
-    }
+    DestroyChildren(W);
     Deliver(W->Handle, WM_NCDESTROY, 0, 0);
     std::unique_ptr<Backend::ITopLevelWindow> Native;
     {
