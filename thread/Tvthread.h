@@ -59,6 +59,8 @@ public:
     TThreadPriority Priority() const { return GetPriority(); }
     void SetPriority(TThreadPriority AValue);
     ThreadStateType ThreadState() const { return FThreadState; }
+    // Main thread: whether a run is active (set by Start, cleared at its end).
+    bool Running() const { return FRunning; }
     const TNotifyEvent& OnTerminate() const { return FOnTerminate; }
     void SetOnTerminate(TNotifyEvent AValue) { FOnTerminate = std::move(AValue); }
     int SuspendCount() const { return FSuspendCount; }

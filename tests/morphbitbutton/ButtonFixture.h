@@ -19,6 +19,8 @@ using MorphBitButton::TMorphBitButton;
 class TCountingButton : public TMorphBitButton {
 public:
     using TMorphBitButton::TMorphBitButton;
+    // The morph worker calls Paint: its run ends before this class goes.
+    ~TCountingButton() override { StopMorph(); }
     void Loaded() override {
         ++Rebuilds;
         TMorphBitButton::Loaded();
