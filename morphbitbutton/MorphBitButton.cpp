@@ -10,448 +10,367 @@ using frame::TFrame;
 using Graphics::TBitmap;
 
 const Classes::TEnumInfo ButtonKindInfo{"TButtonKind",
-                                        {"bkCustom", "bkSysMenu", "bkClose",
-                                         "bkMinButton", "bkMaxButton",
-                                         "bkHelp"}};
-const Classes::TEnumInfo HAlignInfo{"THAlign",
-                                    {"haLeft", "haCenter", "haRight"}};
-const Classes::TEnumInfo VAlignInfo{"TVAlign",
-                                    {"vaTop", "vaCenter", "vaBottom"}};
+                                        {"bkCustom", "bkSysMenu", "bkClose", "bkMinButton", "bkMaxButton", "bkHelp"}};
+const Classes::TEnumInfo HAlignInfo{"THAlign", {"haLeft", "haCenter", "haRight"}};
+const Classes::TEnumInfo VAlignInfo{"TVAlign", {"vaTop", "vaCenter", "vaBottom"}};
 
-TOVREN_IMPLEMENT_CLASS(TMorphBitButton,
-                       [](Classes::TPropertyTable<TMorphBitButton> &P) {
-                         // Color, Glyph, Kind and Stretch have no default
-                         // clause: they are always stored.
-                         Graphics::ColorProperty(P, "Color",
-                                                 &TMorphBitButton::Color,
-                                                 &TMorphBitButton::SetColor);
-                         P.Object("Glyph", &TMorphBitButton::Glyph);
-                         P.Enum("HAlign", &TMorphBitButton::HAlign,
-                                &TMorphBitButton::SetHAlign, HAlignInfo)
-                             .Default(haCenter);
-                         P.Enum("Kind", &TMorphBitButton::Kind,
-                                &TMorphBitButton::SetKind, ButtonKindInfo);
-                         P.Integer("Percent", &TMorphBitButton::Percent,
-                                   &TMorphBitButton::SetPercent)
-                             .Default(0);
-                         P.Integer("Speed", &TMorphBitButton::Speed,
-                                   &TMorphBitButton::SetSpeed)
-                             .Default(6);
-                         P.Boolean("Stretch", &TMorphBitButton::Stretch,
-                                   &TMorphBitButton::SetStretch);
-                         P.Enum("VAlign", &TMorphBitButton::VAlign,
-                                &TMorphBitButton::SetVAlign, VAlignInfo)
-                             .Default(vaCenter);
-                       })
+TOVREN_IMPLEMENT_CLASS(TMorphBitButton, [](Classes::TPropertyTable<TMorphBitButton>& P) {
+    // Color, Glyph, Kind and Stretch have no default clause: they are always stored.
+    Graphics::ColorProperty(P, "Color", &TMorphBitButton::Color, &TMorphBitButton::SetColor);
+    P.Object("Glyph", &TMorphBitButton::Glyph);
+    P.Enum("HAlign", &TMorphBitButton::HAlign, &TMorphBitButton::SetHAlign, HAlignInfo).Default(haCenter);
+    P.Enum("Kind", &TMorphBitButton::Kind, &TMorphBitButton::SetKind, ButtonKindInfo);
+    P.Integer("Percent", &TMorphBitButton::Percent, &TMorphBitButton::SetPercent).Default(0);
+    P.Integer("Speed", &TMorphBitButton::Speed, &TMorphBitButton::SetSpeed).Default(6);
+    P.Boolean("Stretch", &TMorphBitButton::Stretch, &TMorphBitButton::SetStretch);
+    P.Enum("VAlign", &TMorphBitButton::VAlign, &TMorphBitButton::SetVAlign, VAlignInfo).Default(vaCenter);
+})
 
-TOVREN_IMPLEMENT_CLASS(TMorphThread,
-                       [](Classes::TPropertyTable<TMorphThread> &P) {
-                         P.Reference<TMorphBitButton>(
-                             "MorphBitButton", &TMorphThread::MorphBitButton,
-                             &TMorphThread::SetMorphBitButton);
-                         P.Boolean("MorphTo", &TMorphThread::MorphTo,
-                                   &TMorphThread::SetMorphTo);
-                       })
+TOVREN_IMPLEMENT_CLASS(TMorphThread, [](Classes::TPropertyTable<TMorphThread>& P) {
+    P.Reference<TMorphBitButton>("MorphBitButton", &TMorphThread::MorphBitButton, &TMorphThread::SetMorphBitButton);
+    P.Boolean("MorphTo", &TMorphThread::MorphTo, &TMorphThread::SetMorphTo);
+})
 
 namespace {
 
-// Copies a 24-bit bitmap into a frame at the same column and the same row
-// counted from the top; what lies outside the frame is dropped. A 24-bit bitmap
-// row holds blue, green, red like a frame row, so each row is one copy.
-void CopyPixels(TBitmap *ABitmap, TFrame *AFrame) {
-  if (AFrame->Bits() == nullptr || ABitmap->Empty())
-    return;
-  const int W = std::min(ABitmap->Width(), AFrame->Width());
-  const int H = std::min(ABitmap->Height(), AFrame->Height());
-  for (int Y = 0; Y < H; ++Y) {
-    const auto *Src = static_cast<const uint8_t *>(ABitmap->ScanLine(Y));
-    std::memcpy(AFrame->ScanLine(AFrame->Height() - 1 - Y), Src,
-                static_cast<size_t>(W) * 3);
-  }
+// Copies a 24-bit bitmap into a frame at the same column and the same row counted
+// from the top; what lies outside the frame is dropped. A 24-bit bitmap row holds
+// blue, green, red like a frame row, so each row is one copy.
+void CopyPixels(TBitmap* ABitmap, TFrame* AFrame) {
+    if (AFrame->Bits() == nullptr || ABitmap->Empty()) return;
+    const int W = std::min(ABitmap->Width(), AFrame->Width());
+    const int H = std::min(ABitmap->Height(), AFrame->Height());
+    for (int Y = 0; Y < H; ++Y) {
+        const auto* Src = static_cast<const uint8_t*>(ABitmap->ScanLine(Y));
+        std::memcpy(AFrame->ScanLine(AFrame->Height() - 1 - Y), Src, static_cast<size_t>(W) * 3);
+    }
 }
 
-} // namespace
+}  // namespace
 
-void BlendRow(const uint8_t *ANormal, const uint8_t *AHigh, uint8_t *AOut,
-              int ACount, unsigned APercent) {
-  const uint16_t WH = static_cast<uint16_t>(APercent),
-                 WN = static_cast<uint16_t>(100 - APercent);
-  for (int I = 0; I < ACount; ++I)
-    AOut[I] = static_cast<uint8_t>(
-        RoundDiv100(static_cast<uint16_t>(AHigh[I] * WH + ANormal[I] * WN)));
+void BlendRow(const uint8_t* ANormal, const uint8_t* AHigh, uint8_t* AOut, int ACount, unsigned APercent) {
+    const uint16_t WH = static_cast<uint16_t>(APercent), WN = static_cast<uint16_t>(100 - APercent);
+    for (int I = 0; I < ACount; ++I)
+        AOut[I] = static_cast<uint8_t>(RoundDiv100(static_cast<uint16_t>(AHigh[I] * WH + ANormal[I] * WN)));
 }
 
-// ---- TMorphThread
-// ----------------------------------------------------------------
+// ---- TMorphThread -----------------------------------------------------------------
 
-TMorphThread::TMorphThread(Classes::TComponent *AOwner) : TNewThread(AOwner) {
-  AutoInitialize();
-}
+TMorphThread::TMorphThread(Classes::TComponent* AOwner) : TNewThread(AOwner) { AutoInitialize(); }
 
 // The run reads this object's fields: it ends before they go.
 TMorphThread::~TMorphThread() { AutoDestroy(); }
 
 void TMorphThread::AutoInitialize() {
-  FMorphBitButton = nullptr;
-  FMorphTo = false;
+    FMorphBitButton = nullptr;
+    FMorphTo = false;
 }
 
-void TMorphThread::Notification(Classes::TComponent *AComponent,
-                                Classes::TOperation AOperation) {
-  inherited::Notification(AComponent, AOperation);
-  if (AOperation == Classes::opRemove && AComponent == FMorphBitButton)
-    FMorphBitButton = nullptr;
+void TMorphThread::Notification(Classes::TComponent* AComponent, Classes::TOperation AOperation) {
+    inherited::Notification(AComponent, AOperation);
+    if (AOperation == Classes::opRemove && AComponent == FMorphBitButton) FMorphBitButton = nullptr;
 }
 
 void TMorphThread::Execute() {
-  inherited::Execute();
-  TMorphBitButton *Button = FMorphBitButton;
-  if (Button == nullptr)
-    return;
-  // The bounds are fixed from the start: other writers of Percent do not
-  // change where this run goes.
-  const int From = Button->Percent();
-  const int To = FMorphTo ? 100 : 0;
-  const int Step = FMorphTo ? 1 : -1;
-  for (int I = From;; I += Step) {
-    Button->SetPercent(I);
-    Windows::Sleep(3);
-    if (GetStopRequested() || I == To)
-      return;
-  }
+    inherited::Execute();
+    TMorphBitButton* Button = FMorphBitButton;
+    if (Button == nullptr) return;
+    // The bounds are fixed from the start: other writers of Percent do not
+    // change where this run goes.
+    const int From = Button->Percent();
+    const int To = FMorphTo ? 100 : 0;
+    const int Step = FMorphTo ? 1 : -1;
+    for (int I = From;; I += Step) {
+        Button->SetPercent(I);
+        Windows::Sleep(3);
+        if (GetStopRequested() || I == To) return;
+    }
 }
 
-// ---- TMorphBitButton
-// --------------------------------------------------------------
+// ---- TMorphBitButton ---------------------------------------------------------------
 
-TMorphBitButton::TMorphBitButton(Classes::TComponent *AOwner)
-    : TCustomControl(AOwner) {
-  AutoInitialize();
-  auto *OwnerControl = dynamic_cast<Controls::TWinControl *>(AOwner);
-  FOwnerWindow = OwnerControl != nullptr ? OwnerControl->Handle() : 0;
-  FForwardingWindow = Classes::AllocateHWnd(
-      [this](Messages::TMessage &AMessage) { WNDProc(AMessage); });
-  FGlyph->LoadFromResourceName(HInstance, "DemoGlyph");
-  SetWidth(25);
-  SetHeight(18);
+TMorphBitButton::TMorphBitButton(Classes::TComponent* AOwner) : TCustomControl(AOwner) {
+    AutoInitialize();
+    auto* OwnerControl = dynamic_cast<Controls::TWinControl*>(AOwner);
+    FOwnerWindow = OwnerControl != nullptr ? OwnerControl->Handle() : 0;
+    FForwardingWindow = Classes::AllocateHWnd([this](Messages::TMessage& AMessage) { WNDProc(AMessage); });
+    FGlyph->LoadFromResourceName(HInstance, "DemoGlyph");
+    SetWidth(25);
+    SetHeight(18);
 }
 
 TMorphBitButton::~TMorphBitButton() {
-  StopMorph();
-  AutoDestroy();
-  Classes::DeallocateHWnd(FForwardingWindow);
-  std::lock_guard<std::recursive_mutex> Guard(FPaintLock);
-  delete FNormal;
-  delete FHighlighted;
-  delete FDisabled;
-  FNormal = FHighlighted = FDisabled = nullptr;
+    StopMorph();
+    AutoDestroy();
+    Classes::DeallocateHWnd(FForwardingWindow);
+    std::lock_guard<std::recursive_mutex> Guard(FPaintLock);
+    delete FNormal;
+    delete FHighlighted;
+    delete FDisabled;
+    FNormal = FHighlighted = FDisabled = nullptr;
 }
 
 void TMorphBitButton::AutoInitialize() {
-  FMorphThread = new TMorphThread(this);
-  FMorphThread->SetMorphBitButton(this);
-  FMorphThread->SetOnTerminate(
-      System::TNotifyEvent(this, &TMorphBitButton::ChangeMorph));
-  FControlMenu = nullptr;
-  SetEnabled(true);
-  FGlyph = new TBitmap;
-  FHAlign = haCenter;
-  FPercent = 0;
-  FSpeed = 6;
-  FVAlign = vaCenter;
+    FMorphThread = new TMorphThread(this);
+    FMorphThread->SetMorphBitButton(this);
+    FMorphThread->SetOnTerminate(System::TNotifyEvent(this, &TMorphBitButton::ChangeMorph));
+    FControlMenu = nullptr;
+    SetEnabled(true);
+    FGlyph = new TBitmap;
+    FHAlign = haCenter;
+    FPercent = 0;
+    FSpeed = 6;
+    FVAlign = vaCenter;
 }
 
 void TMorphBitButton::AutoDestroy() {
-  StopMorph();
-  delete FGlyph;
-  FGlyph = nullptr;
+    StopMorph();
+    delete FGlyph;
+    FGlyph = nullptr;
 }
 
 void TMorphBitButton::StopMorph() {
-  {
-    // A paint in progress finishes first; none starts after this.
-    std::lock_guard<std::recursive_mutex> Guard(FPaintLock);
-    FDestroying = true;
-  }
-  TMorphThread *Thread = FMorphThread;
-  FMorphThread = nullptr;
-  delete Thread;
+    {
+        // A paint in progress finishes first; none starts after this.
+        std::lock_guard<std::recursive_mutex> Guard(FPaintLock);
+        FDestroying = true;
+    }
+    TMorphThread* Thread = FMorphThread;
+    FMorphThread = nullptr;
+    delete Thread;
 }
 
 void TMorphBitButton::MorphEnter() {
-  if (FMorphThread == nullptr)
-    return;
-  FMorphThread->SetMorphTo(true);
-  FMorphThread->Start();
+    if (FMorphThread == nullptr) return;
+    FMorphThread->SetMorphTo(true);
+    FMorphThread->Start();
 }
 
 void TMorphBitButton::MorphLeave() {
-  if (FMorphThread == nullptr)
-    return;
-  FMorphThread->SetMorphTo(false);
-  FMorphThread->Start();
+    if (FMorphThread == nullptr) return;
+    FMorphThread->SetMorphTo(false);
+    FMorphThread->Start();
 }
 
 // Entering or leaving during a run only asks it to stop: ChangeMorph, at its
 // end, sets off the run towards where the mouse is by then.
-void TMorphBitButton::MouseEnter(Messages::TMessage &) {
-  FMouseOver = true;
-  if (FMorphThread == nullptr)
-    return;
-  if (FMorphThread->Running())
-    FMorphThread->RequestStop();
-  else
-    MorphEnter();
+void TMorphBitButton::MouseEnter(Messages::TMessage&) {
+    FMouseOver = true;
+    if (FMorphThread == nullptr) return;
+    if (FMorphThread->Running())
+        FMorphThread->RequestStop();
+    else
+        MorphEnter();
 }
 
-void TMorphBitButton::MouseLeave(Messages::TMessage &) {
-  FMouseOver = false;
-  if (FMorphThread == nullptr)
-    return;
-  if (FMorphThread->Running())
-    FMorphThread->RequestStop();
-  else
-    MorphLeave();
+void TMorphBitButton::MouseLeave(Messages::TMessage&) {
+    FMouseOver = false;
+    if (FMorphThread == nullptr) return;
+    if (FMorphThread->Running())
+        FMorphThread->RequestStop();
+    else
+        MorphLeave();
 }
 
 // A run that ended short of its goal, or at a goal the mouse no longer asks
 // for, is followed by a run towards the goal the mouse asks for now.
-void TMorphBitButton::ChangeMorph(System::TObject *) {
-  if (FMorphThread == nullptr)
-    return;
-  const int P = Percent();
-  if ((P == 100 && FMouseOver) || (P == 0 && !FMouseOver))
-    return;
-  if (FMouseOver)
-    MorphEnter();
-  else
-    MorphLeave();
+void TMorphBitButton::ChangeMorph(System::TObject*) {
+    if (FMorphThread == nullptr) return;
+    const int P = Percent();
+    if ((P == 100 && FMouseOver) || (P == 0 && !FMouseOver)) return;
+    if (FMouseOver)
+        MorphEnter();
+    else
+        MorphLeave();
 }
 
 void TMorphBitButton::WindowDestroyed() {
-  std::lock_guard<std::recursive_mutex> Guard(FPaintLock);
-  inherited::WindowDestroyed();
+    std::lock_guard<std::recursive_mutex> Guard(FPaintLock);
+    inherited::WindowDestroyed();
 }
 
-void TMorphBitButton::Notification(Classes::TComponent *AComponent,
-                                   Classes::TOperation AOperation) {
-  inherited::Notification(AComponent, AOperation);
-  if (AOperation == Classes::opRemove && FControlMenu != nullptr &&
-      static_cast<const void *>(AComponent) ==
-          static_cast<const void *>(FControlMenu))
-    FControlMenu = nullptr;
+void TMorphBitButton::Notification(Classes::TComponent* AComponent, Classes::TOperation AOperation) {
+    inherited::Notification(AComponent, AOperation);
+    if (AOperation == Classes::opRemove && FControlMenu != nullptr &&
+        static_cast<const void*>(AComponent) == static_cast<const void*>(FControlMenu))
+        FControlMenu = nullptr;
 }
 
 void TMorphBitButton::SetColor(Graphics::TColor AValue) {
-  FColor = AValue;
-  Loaded();
-  Paint();
+    FColor = AValue;
+    Loaded();
+    Paint();
 }
 
-void TMorphBitButton::SetGlyph(TBitmap *AValue) {
-  FGlyph->Assign(AValue);
-  Loaded();
-  Paint();
+void TMorphBitButton::SetGlyph(TBitmap* AValue) {
+    FGlyph->Assign(AValue);
+    Loaded();
+    Paint();
 }
 
 void TMorphBitButton::SetHAlign(THAlign AValue) {
-  FHAlign = AValue;
-  Loaded();
-  Paint();
+    FHAlign = AValue;
+    Loaded();
+    Paint();
 }
 
 void TMorphBitButton::SetVAlign(TVAlign AValue) {
-  FVAlign = AValue;
-  Loaded();
-  Paint();
+    FVAlign = AValue;
+    Loaded();
+    Paint();
 }
 
 void TMorphBitButton::SetStretch(bool AValue) {
-  FStretch = AValue;
-  Loaded();
-  Paint();
+    FStretch = AValue;
+    Loaded();
+    Paint();
 }
 
 void TMorphBitButton::SetPercent(int AValue) {
-  if (AValue < 0 || AValue > 100)
-    return;
-  FPercent.store(AValue, std::memory_order_relaxed);
-  Paint();
+    if (AValue < 0 || AValue > 100) return;
+    FPercent.store(AValue, std::memory_order_relaxed);
+    Paint();
 }
 
 void TMorphBitButton::SetSpeed(int AValue) {
-  if (AValue != 0)
-    FSpeed = AValue;
+    if (AValue != 0) FSpeed = AValue;
 }
 
-void TMorphBitButton::WndProc(Messages::TMessage &AMessage) {
-  switch (AMessage.Msg) {
-  case Messages::CM_ENABLEDCHANGED:
-    CMEnabled(AMessage);
-    return;
-  case Messages::WM_SIZE:
-    WMSize(AMessage);
-    return;
-  case Messages::CM_MOUSEENTER:
-    MouseEnter(AMessage);
-    return;
-  case Messages::CM_MOUSELEAVE:
-    MouseLeave(AMessage);
-    return;
-  default:
+void TMorphBitButton::WndProc(Messages::TMessage& AMessage) {
+    switch (AMessage.Msg) {
+        case Messages::CM_ENABLEDCHANGED:
+            CMEnabled(AMessage);
+            return;
+        case Messages::WM_SIZE:
+            WMSize(AMessage);
+            return;
+        case Messages::CM_MOUSEENTER:
+            MouseEnter(AMessage);
+            return;
+        case Messages::CM_MOUSELEAVE:
+            MouseLeave(AMessage);
+            return;
+        default:
+            inherited::WndProc(AMessage);
+    }
+}
+
+void TMorphBitButton::CMEnabled(Messages::TMessage&) {
+    // Not passed on: the button's window stays enabled and keeps receiving the mouse.
+    Loaded();
+    Paint();
+}
+
+void TMorphBitButton::WMSize(Messages::TMessage& AMessage) {
     inherited::WndProc(AMessage);
-  }
+    GetBg();
+    Loaded();
+    Paint();
+    AMessage.Result = 0;
 }
 
-void TMorphBitButton::CMEnabled(Messages::TMessage &) {
-  // Not passed on: the button's window stays enabled and keeps receiving the
-  // mouse.
-  Loaded();
-  Paint();
+void TMorphBitButton::WNDProc(Messages::TMessage& AMessage) {
+    static constexpr uint16_t SystemCommands[] = {
+        Messages::SC_SIZE,      Messages::SC_SEPARATOR,  Messages::SC_MOVE,        Messages::SC_MINIMIZE,
+        Messages::SC_MAXIMIZE,  Messages::SC_NEXTWINDOW, Messages::SC_PREVWINDOW,  Messages::SC_CLOSE,
+        Messages::SC_VSCROLL,   Messages::SC_HSCROLL,    Messages::SC_MOUSEMENU,   Messages::SC_KEYMENU,
+        Messages::SC_ARRANGE,   Messages::SC_RESTORE,    Messages::SC_TASKLIST,    Messages::SC_SCREENSAVE,
+        Messages::SC_HOTKEY,    Messages::SC_DEFAULT,    Messages::SC_MONITORPOWER, Messages::SC_CONTEXTHELP};
+    const uint16_t Low = static_cast<uint16_t>(AMessage.WParam & 0xFFFF);
+    const bool IsCommand = std::find(std::begin(SystemCommands), std::end(SystemCommands), Low) !=
+                           std::end(SystemCommands);
+    AMessage.Result = Windows::DefWindowProcA(FOwnerWindow, IsCommand ? Messages::WM_SYSCOMMAND : AMessage.Msg,
+                                              AMessage.WParam, AMessage.LParam);
 }
 
-void TMorphBitButton::WMSize(Messages::TMessage &AMessage) {
-  inherited::WndProc(AMessage);
-  GetBg();
-  Loaded();
-  Paint();
-  AMessage.Result = 0;
-}
-
-void TMorphBitButton::WNDProc(Messages::TMessage &AMessage) {
-  static constexpr uint16_t SystemCommands[] = {
-      Messages::SC_SIZE,         Messages::SC_SEPARATOR,
-      Messages::SC_MOVE,         Messages::SC_MINIMIZE,
-      Messages::SC_MAXIMIZE,     Messages::SC_NEXTWINDOW,
-      Messages::SC_PREVWINDOW,   Messages::SC_CLOSE,
-      Messages::SC_VSCROLL,      Messages::SC_HSCROLL,
-      Messages::SC_MOUSEMENU,    Messages::SC_KEYMENU,
-      Messages::SC_ARRANGE,      Messages::SC_RESTORE,
-      Messages::SC_TASKLIST,     Messages::SC_SCREENSAVE,
-      Messages::SC_HOTKEY,       Messages::SC_DEFAULT,
-      Messages::SC_MONITORPOWER, Messages::SC_CONTEXTHELP};
-  const uint16_t Low = static_cast<uint16_t>(AMessage.WParam & 0xFFFF);
-  const bool IsCommand =
-      std::find(std::begin(SystemCommands), std::end(SystemCommands), Low) !=
-      std::end(SystemCommands);
-  AMessage.Result = Windows::DefWindowProcA(
-      FOwnerWindow, IsCommand ? Messages::WM_SYSCOMMAND : AMessage.Msg,
-      AMessage.WParam, AMessage.LParam);
-}
-
-void TMorphBitButton::GetOffset(int &AX, int &AY, int AWidth, int AHeight,
-                                bool ABottomUp) const {
-  switch (FHAlign) {
-  case haLeft:
-    AX = 0;
-    break;
-  case haCenter:
-    AX = Width() / 2 - AWidth / 2;
-    break;
-  case haRight:
-    AX = Width() - AWidth;
-    break;
-  }
-  switch (FVAlign) {
-  case vaTop:
-    AY = ABottomUp ? Height() - AHeight : 0;
-    break;
-  case vaCenter:
-    AY = Height() / 2 - AHeight / 2;
-    break;
-  case vaBottom:
-    AY = ABottomUp ? 0 : Height() - AHeight;
-    break;
-  }
+void TMorphBitButton::GetOffset(int& AX, int& AY, int AWidth, int AHeight, bool ABottomUp) const {
+    switch (FHAlign) {
+        case haLeft: AX = 0; break;
+        case haCenter: AX = Width() / 2 - AWidth / 2; break;
+        case haRight: AX = Width() - AWidth; break;
+    }
+    switch (FVAlign) {
+        case vaTop: AY = ABottomUp ? Height() - AHeight : 0; break;
+        case vaCenter: AY = Height() / 2 - AHeight / 2; break;
+        case vaBottom: AY = ABottomUp ? 0 : Height() - AHeight; break;
+    }
 }
 
 void TMorphBitButton::Loaded() {
-  std::lock_guard<std::recursive_mutex> Guard(FPaintLock);
-  inherited::Loaded();
-  const int CW = Width(), CH = Height();
-  TBitmap Temp[3];
-  for (TBitmap &T : Temp) {
-    T.SetHeight(CH);
-    T.SetWidth(CW);
-  }
-  const int W = FGlyph->Width(), H = FGlyph->Height(), K = W / 3;
-  const Windows::RECT Dest =
-      FStretch ? Windows::RECT{0, 0, CW, CH} : Windows::RECT{0, 0, K, H};
-  const Windows::RECT Sources[3] = {
-      {0, 0, K, H}, {K, 0, 2 * K, H}, {2 * K, 0, W, H}};
-  if (!FGlyph->Empty())
-    for (int I = 0; I < 3; ++I)
-      if (!Temp[I].Empty())
-        Temp[I].Canvas()->CopyRect(Dest, FGlyph->Canvas(), Sources[I]);
+    std::lock_guard<std::recursive_mutex> Guard(FPaintLock);
+    inherited::Loaded();
+    const int CW = Width(), CH = Height();
+    TBitmap Temp[3];
+    for (TBitmap& T : Temp) {
+        T.SetHeight(CH);
+        T.SetWidth(CW);
+    }
+    const int W = FGlyph->Width(), H = FGlyph->Height(), K = W / 3;
+    const Windows::RECT Dest = FStretch ? Windows::RECT{0, 0, CW, CH} : Windows::RECT{0, 0, K, H};
+    const Windows::RECT Sources[3] = {{0, 0, K, H}, {K, 0, 2 * K, H}, {2 * K, 0, W, H}};
+    if (!FGlyph->Empty())
+        for (int I = 0; I < 3; ++I)
+            if (!Temp[I].Empty()) Temp[I].Canvas()->CopyRect(Dest, FGlyph->Canvas(), Sources[I]);
 
-  delete FNormal;
-  delete FHighlighted;
-  delete FDisabled;
-  FNormal = FHighlighted = FDisabled = nullptr;
-  const int FW = FStretch ? CW : K, FH = FStretch ? CH : H;
-  FNormal = new TFrame(Canvas(), FW, FH);
-  FHighlighted = new TFrame(Canvas(), FW, FH);
-  FDisabled = new TFrame(Canvas(), FW, FH);
-  const frame::TPixel Background = frame::ColorToPixel(FColor);
-  TFrame *Frames[3] = {FNormal, FHighlighted, FDisabled};
-  for (int I = 0; I < 3; ++I) {
-    Frames[I]->Fill(Background);
-    CopyPixels(&Temp[I], Frames[I]);
-  }
+    delete FNormal;
+    delete FHighlighted;
+    delete FDisabled;
+    FNormal = FHighlighted = FDisabled = nullptr;
+    const int FW = FStretch ? CW : K, FH = FStretch ? CH : H;
+    FNormal = new TFrame(Canvas(), FW, FH);
+    FHighlighted = new TFrame(Canvas(), FW, FH);
+    FDisabled = new TFrame(Canvas(), FW, FH);
+    const frame::TPixel Background = frame::ColorToPixel(FColor);
+    TFrame* Frames[3] = {FNormal, FHighlighted, FDisabled};
+    for (int I = 0; I < 3; ++I) {
+        Frames[I]->Fill(Background);
+        CopyPixels(&Temp[I], Frames[I]);
+    }
 }
 
 void TMorphBitButton::Paint() {
-  std::lock_guard<std::recursive_mutex> Guard(FPaintLock);
-  if (FDestroying || FNormal == nullptr)
-    return;
-  // The morph worker draws only into a window that is there: it never makes
-  // one.
-  if (!Windows::IsMainThread() && !HandleAllocated())
-    return;
-  const unsigned P =
-      static_cast<unsigned>(FPercent.load(std::memory_order_relaxed));
-  const int W = FNormal->Width(), H = FNormal->Height();
-  if (Enabled()) {
-    TFrame Target(Canvas(), Width(), Height());
-    Target.Fill(frame::ColorToPixel(FColor));
-    int X = 0, Yb = 0;
-    GetOffset(X, Yb, W, H, true);
-    // Only the part of the image that lands in the target is blended.
-    const int X0 = std::max(0, -X), X1 = std::min(W, Target.Width() - X);
-    const int Y0 = std::max(0, -Yb), Y1 = std::min(H, Target.Height() - Yb);
-    if (Target.Bits() != nullptr && X0 < X1) {
-      if (X == 0 && X0 == 0 && X1 == W &&
-          Target.Stride() == FNormal->Stride() && FNormal->Bits() &&
-          FHighlighted->Bits()) {
-        // Image and target rows line up: blend the rows as one run (the
-        // row padding of the temporary target takes a blend of padding).
-        const int Bytes = (Y1 - Y0 - 1) * Target.Stride() + W * 3;
-        BlendRow(FNormal->ScanLine(Y0), FHighlighted->ScanLine(Y0),
-                 Target.ScanLine(Y0 + Yb), Bytes, P);
-      } else {
-        // A frame without memory reads as black, as its GetPixel does.
-        std::vector<uint8_t> Black;
-        if (FNormal->Bits() == nullptr || FHighlighted->Bits() == nullptr)
-          Black.assign(static_cast<size_t>(W) * 3, 0);
-        for (int Y = Y0; Y < Y1; ++Y) {
-          const uint8_t *N =
-              FNormal->Bits() ? FNormal->ScanLine(Y) : Black.data();
-          const uint8_t *L =
-              FHighlighted->Bits() ? FHighlighted->ScanLine(Y) : Black.data();
-          BlendRow(N + X0 * 3, L + X0 * 3,
-                   Target.ScanLine(Y + Yb) + (X0 + X) * 3, (X1 - X0) * 3, P);
+    std::lock_guard<std::recursive_mutex> Guard(FPaintLock);
+    if (FDestroying || FNormal == nullptr) return;
+    // The morph worker draws only into a window that is there: it never makes one.
+    if (!Windows::IsMainThread() && !HandleAllocated()) return;
+    const unsigned P = static_cast<unsigned>(FPercent.load(std::memory_order_relaxed));
+    const int W = FNormal->Width(), H = FNormal->Height();
+    if (Enabled()) {
+        TFrame Target(Canvas(), Width(), Height());
+        Target.Fill(frame::ColorToPixel(FColor));
+        int X = 0, Yb = 0;
+        GetOffset(X, Yb, W, H, true);
+        // Only the part of the image that lands in the target is blended.
+        const int X0 = std::max(0, -X), X1 = std::min(W, Target.Width() - X);
+        const int Y0 = std::max(0, -Yb), Y1 = std::min(H, Target.Height() - Yb);
+        if (Target.Bits() != nullptr && X0 < X1) {
+            if (X == 0 && X0 == 0 && X1 == W && Target.Stride() == FNormal->Stride() && FNormal->Bits() &&
+                FHighlighted->Bits()) {
+                // Image and target rows line up: blend the rows as one run (the
+                // row padding of the temporary target takes a blend of padding).
+                const int Bytes = (Y1 - Y0 - 1) * Target.Stride() + W * 3;
+                BlendRow(FNormal->ScanLine(Y0), FHighlighted->ScanLine(Y0), Target.ScanLine(Y0 + Yb), Bytes, P);
+            } else {
+                // A frame without memory reads as black, as its GetPixel does.
+                std::vector<uint8_t> Black;
+                if (FNormal->Bits() == nullptr || FHighlighted->Bits() == nullptr)
+                    Black.assign(static_cast<size_t>(W) * 3, 0);
+                for (int Y = Y0; Y < Y1; ++Y) {
+                    const uint8_t* N = FNormal->Bits() ? FNormal->ScanLine(Y) : Black.data();
+                    const uint8_t* L = FHighlighted->Bits() ? FHighlighted->ScanLine(Y) : Black.data();
+                    BlendRow(N + X0 * 3, L + X0 * 3, Target.ScanLine(Y + Yb) + (X0 + X) * 3, (X1 - X0) * 3, P);
+                }
+            }
         }
-      }
+        Target.Draw(Canvas(), 0, 0);
+    } else {
+        int X = 0, Yt = 0;
+        GetOffset(X, Yt, W, H, false);
+        Canvas()->Brush()->SetColor(FColor);
+        Canvas()->Pen()->SetColor(FColor);
+        Canvas()->Rectangle(0, 0, Width(), Height());
+        FDisabled->Draw(Canvas(), X, Yt);
     }
-    Target.Draw(Canvas(), 0, 0);
-  } else {
-    int X = 0, Yt = 0;
-    GetOffset(X, Yt, W, H, false);
-    Canvas()->Brush()->SetColor(FColor);
-    Canvas()->Pen()->SetColor(FColor);
-    Canvas()->Rectangle(0, 0, Width(), Height());
-    FDisabled->Draw(Canvas(), X, Yt);
-  }
 }
 
-} // namespace MorphBitButton
+}  // namespace MorphBitButton

@@ -3,17 +3,17 @@
 // highlighted image by Percent, and shows its disabled image when disabled.
 //
 // Every change of Color, Glyph, HAlign, VAlign, Stretch or Enabled, and every
-// WM_SIZE, rebuilds the three image frames (Loaded) and repaints at once; a
-// change of Percent repaints only. Paints and rebuilds of one button never
-// overlap: each holds the button's paint lock, so a worker thread may paint the
-// button while the main thread rebuilds it.
+// WM_SIZE, rebuilds the three image frames (Loaded) and repaints at once; a change
+// of Percent repaints only. Paints and rebuilds of one button never overlap: each
+// holds the button's paint lock, so a worker thread may paint the button while
+// the main thread rebuilds it.
 //
 // Animation: each button owns a TMorphThread whose run walks Percent one unit
 // every 3 ms towards 100 (mouse over the button) or 0 (mouse gone), painting
 // each step on the worker. Entering or leaving during a run only asks it to
 // stop; ChangeMorph, at the end of every run, starts the next one towards where
-// the mouse now is, so a button always settles at 100 with the mouse over it
-// and at 0 without.
+// the mouse now is, so a button always settles at 100 with the mouse over it and
+// at 0 without.
 #pragma once
 
 #include <atomic>
@@ -33,14 +33,7 @@ class TControlMenu;
 
 namespace MorphBitButton {
 
-enum TButtonKind : uint8_t {
-  bkCustom,
-  bkSysMenu,
-  bkClose,
-  bkMinButton,
-  bkMaxButton,
-  bkHelp
-};
+enum TButtonKind : uint8_t { bkCustom, bkSysMenu, bkClose, bkMinButton, bkMaxButton, bkHelp };
 enum THAlign : uint8_t { haLeft, haCenter, haRight };
 enum TVAlign : uint8_t { vaTop, vaCenter, vaBottom };
 
@@ -53,24 +46,20 @@ extern const Classes::TEnumInfo VAlignInfo;
 // (41944 / 2^22 is 1/100 closely enough over that range), so the row loop below
 // vectorises.
 inline constexpr uint16_t RoundDiv100(uint16_t ANum) {
-  // A 16 x 16 -> high 16 multiply, then a shift: one vector instruction each.
-  const uint16_t Q = static_cast<uint16_t>(
-      static_cast<uint16_t>((uint32_t(ANum) * uint32_t(41944)) >> 16) >> 6);
-  const uint16_t R = static_cast<uint16_t>(ANum - Q * 100);
-  return static_cast<uint16_t>(Q + (R > 50) + ((R == 50) & Q & 1));
+    // A 16 x 16 -> high 16 multiply, then a shift: one vector instruction each.
+    const uint16_t Q = static_cast<uint16_t>(static_cast<uint16_t>((uint32_t(ANum) * uint32_t(41944)) >> 16) >> 6);
+    const uint16_t R = static_cast<uint16_t>(ANum - Q * 100);
+    return static_cast<uint16_t>(Q + (R > 50) + ((R == 50) & Q & 1));
 }
 
-// One byte of the cross-fade: (AHigh * APercent + ANormal * (100 - APercent)) /
-// 100, rounded as RoundDiv100 does.
-inline constexpr uint8_t BlendByte(unsigned ANormal, unsigned AHigh,
-                                   unsigned APercent) {
-  return static_cast<uint8_t>(RoundDiv100(
-      static_cast<uint16_t>(AHigh * APercent + ANormal * (100 - APercent))));
+// One byte of the cross-fade: (AHigh * APercent + ANormal * (100 - APercent)) / 100,
+// rounded as RoundDiv100 does.
+inline constexpr uint8_t BlendByte(unsigned ANormal, unsigned AHigh, unsigned APercent) {
+    return static_cast<uint8_t>(RoundDiv100(static_cast<uint16_t>(AHigh * APercent + ANormal * (100 - APercent))));
 }
 
 // Blends ACount bytes of two rows into AOut.
-void BlendRow(const uint8_t *ANormal, const uint8_t *AHigh, uint8_t *AOut,
-              int ACount, unsigned APercent);
+void BlendRow(const uint8_t* ANormal, const uint8_t* AHigh, uint8_t* AOut, int ACount, unsigned APercent);
 
 class TMorphBitButton;
 
@@ -78,134 +67,127 @@ class TMorphBitButton;
 // where it is, one unit a step, to 100 (MorphTo true) or 0, pausing 3 ms after
 // each step's paint and ending after the step in which a stop was requested.
 class TMorphThread : public Tvthread::TNewThread {
-  TOVREN_CLASS(TMorphThread, Tvthread::TNewThread)
+    TOVREN_CLASS(TMorphThread, Tvthread::TNewThread)
 public:
-  explicit TMorphThread(Classes::TComponent *AOwner);
-  ~TMorphThread() override;
+    explicit TMorphThread(Classes::TComponent* AOwner);
+    ~TMorphThread() override;
 
-  void Notification(Classes::TComponent *AComponent,
-                    Classes::TOperation AOperation) override;
-  void Execute() override;
+    void Notification(Classes::TComponent* AComponent, Classes::TOperation AOperation) override;
+    void Execute() override;
 
-  TMorphBitButton *MorphBitButton() const { return FMorphBitButton; }
-  void SetMorphBitButton(TMorphBitButton *AValue) { FMorphBitButton = AValue; }
-  bool MorphTo() const { return FMorphTo; }
-  void SetMorphTo(bool AValue) { FMorphTo = AValue; }
+    TMorphBitButton* MorphBitButton() const { return FMorphBitButton; }
+    void SetMorphBitButton(TMorphBitButton* AValue) { FMorphBitButton = AValue; }
+    bool MorphTo() const { return FMorphTo; }
+    void SetMorphTo(bool AValue) { FMorphTo = AValue; }
 
 private:
-  void AutoInitialize();
+    void AutoInitialize();
 
-  // Both set on the main thread only while no run is active (the run reads
-  // them).
-  TMorphBitButton *FMorphBitButton = nullptr;
-  bool FMorphTo = false;
+    // Both set on the main thread only while no run is active (the run reads them).
+    TMorphBitButton* FMorphBitButton = nullptr;
+    bool FMorphTo = false;
 };
 
 class TMorphBitButton : public Controls::TCustomControl {
-  TOVREN_CLASS(TMorphBitButton, Controls::TCustomControl)
+    TOVREN_CLASS(TMorphBitButton, Controls::TCustomControl)
 public:
-  explicit TMorphBitButton(Classes::TComponent *AOwner);
-  ~TMorphBitButton() override;
+    explicit TMorphBitButton(Classes::TComponent* AOwner);
+    ~TMorphBitButton() override;
 
-  // Cuts the glyph strip into the normal, highlighted and disabled frames.
-  void Loaded() override;
-  void Notification(Classes::TComponent *AComponent,
-                    Classes::TOperation AOperation) override;
-  // Draws the blend of the normal and highlighted frames by Percent, or the
-  // disabled frame on a Color background.
-  void Paint() override;
+    // Cuts the glyph strip into the normal, highlighted and disabled frames.
+    void Loaded() override;
+    void Notification(Classes::TComponent* AComponent, Classes::TOperation AOperation) override;
+    // Draws the blend of the normal and highlighted frames by Percent, or the
+    // disabled frame on a Color background.
+    void Paint() override;
 
-  Graphics::TColor Color() const { return FColor; }
-  void SetColor(Graphics::TColor AValue);
-  ::ControlMenu::TControlMenu *ControlMenu() const { return FControlMenu; }
-  void SetControlMenu(::ControlMenu::TControlMenu *AValue) {
-    FControlMenu = AValue;
-  }
-  Graphics::TBitmap *Glyph() const { return FGlyph; }
-  // Copies the bitmap; the caller keeps its own.
-  void SetGlyph(Graphics::TBitmap *AValue);
-  THAlign HAlign() const { return FHAlign; }
-  void SetHAlign(THAlign AValue);
-  TButtonKind Kind() const { return FKind; }
-  void SetKind(TButtonKind AValue) { FKind = AValue; }
-  int Percent() const { return FPercent.load(std::memory_order_relaxed); }
-  // 0 to 100; other values are ignored.
-  void SetPercent(int AValue);
-  int Speed() const { return FSpeed; }
-  // Any value but 0, which is ignored.
-  void SetSpeed(int AValue);
-  bool Stretch() const { return FStretch; }
-  void SetStretch(bool AValue);
-  TVAlign VAlign() const { return FVAlign; }
-  void SetVAlign(TVAlign AValue);
+    Graphics::TColor Color() const { return FColor; }
+    void SetColor(Graphics::TColor AValue);
+    ::ControlMenu::TControlMenu* ControlMenu() const { return FControlMenu; }
+    void SetControlMenu(::ControlMenu::TControlMenu* AValue) { FControlMenu = AValue; }
+    Graphics::TBitmap* Glyph() const { return FGlyph; }
+    // Copies the bitmap; the caller keeps its own.
+    void SetGlyph(Graphics::TBitmap* AValue);
+    THAlign HAlign() const { return FHAlign; }
+    void SetHAlign(THAlign AValue);
+    TButtonKind Kind() const { return FKind; }
+    void SetKind(TButtonKind AValue) { FKind = AValue; }
+    int Percent() const { return FPercent.load(std::memory_order_relaxed); }
+    // 0 to 100; other values are ignored.
+    void SetPercent(int AValue);
+    int Speed() const { return FSpeed; }
+    // Any value but 0, which is ignored.
+    void SetSpeed(int AValue);
+    bool Stretch() const { return FStretch; }
+    void SetStretch(bool AValue);
+    TVAlign VAlign() const { return FVAlign; }
+    void SetVAlign(TVAlign AValue);
 
-  // Where an image of AWidth x AHeight lies in the control: its left column,
-  // and its top row counted from the top (ABottomUp false) or its bottom row
-  // counted from the bottom (ABottomUp true).
-  void GetOffset(int &AX, int &AY, int AWidth, int AHeight,
-                 bool ABottomUp) const;
-  // Called before every rebuild on a size change; does nothing.
-  void GetBg() {}
+    // Where an image of AWidth x AHeight lies in the control: its left column, and
+    // its top row counted from the top (ABottomUp false) or its bottom row counted
+    // from the bottom (ABottomUp true).
+    void GetOffset(int& AX, int& AY, int AWidth, int AHeight, bool ABottomUp) const;
+    // Called before every rebuild on a size change; does nothing.
+    void GetBg() {}
 
-  // Start a run towards 100 or 0; ThreadError when a run is active (MorphTo
-  // is changed all the same).
-  void MorphEnter();
-  void MorphLeave();
-  // End of every run (the morph thread's OnTerminate), on the main thread.
-  void ChangeMorph(System::TObject *Sender);
-  TMorphThread *MorphThread() const { return FMorphThread; }
-  // Ends the animation for good: an active run is asked to stop and waited
-  // for (ChangeMorph is not called), the morph thread is freed and the button
-  // paints no more. The destructor begins with it; a derived class that
-  // overrides Paint calls it first in its own destructor, since the morph
-  // worker calls Paint.
-  void StopMorph();
-  // Whether the mouse is over the button, as the last enter or leave said.
-  bool MouseOver() const { return FMouseOver; }
+    // Start a run towards 100 or 0; ThreadError when a run is active (MorphTo
+    // is changed all the same).
+    void MorphEnter();
+    void MorphLeave();
+    // End of every run (the morph thread's OnTerminate), on the main thread.
+    void ChangeMorph(System::TObject* Sender);
+    TMorphThread* MorphThread() const { return FMorphThread; }
+    // Ends the animation for good: an active run is asked to stop and waited
+    // for (ChangeMorph is not called), the morph thread is freed and the button
+    // paints no more. The destructor begins with it; a derived class that
+    // overrides Paint calls it first in its own destructor, since the morph
+    // worker calls Paint.
+    void StopMorph();
+    // Whether the mouse is over the button, as the last enter or leave said.
+    bool MouseOver() const { return FMouseOver; }
 
-  // The frames of the last rebuild (null before the first).
-  frame::TFrame *NormalFrame() const { return FNormal; }
-  frame::TFrame *HighlightedFrame() const { return FHighlighted; }
-  frame::TFrame *DisabledFrame() const { return FDisabled; }
-  Windows::HWND OwnerWindow() const { return FOwnerWindow; }
+    // The frames of the last rebuild (null before the first).
+    frame::TFrame* NormalFrame() const { return FNormal; }
+    frame::TFrame* HighlightedFrame() const { return FHighlighted; }
+    frame::TFrame* DisabledFrame() const { return FDisabled; }
+    Windows::HWND OwnerWindow() const { return FOwnerWindow; }
 
 protected:
-  void WndProc(Messages::TMessage &AMessage) override;
-  void CMEnabled(Messages::TMessage &AMessage);
-  void WMSize(Messages::TMessage &AMessage);
-  void MouseEnter(Messages::TMessage &AMessage);
-  void MouseLeave(Messages::TMessage &AMessage);
-  // The window's device context goes; no paint may be using it.
-  void WindowDestroyed() override;
-  // The forwarding window's procedure: every message goes to the default window
-  // procedure of the owner's window, those carrying a system command as
-  // WM_SYSCOMMAND.
-  void WNDProc(Messages::TMessage &AMessage);
+    void WndProc(Messages::TMessage& AMessage) override;
+    void CMEnabled(Messages::TMessage& AMessage);
+    void WMSize(Messages::TMessage& AMessage);
+    void MouseEnter(Messages::TMessage& AMessage);
+    void MouseLeave(Messages::TMessage& AMessage);
+    // The window's device context goes; no paint may be using it.
+    void WindowDestroyed() override;
+    // The forwarding window's procedure: every message goes to the default window
+    // procedure of the owner's window, those carrying a system command as WM_SYSCOMMAND.
+    void WNDProc(Messages::TMessage& AMessage);
 
-  void AutoInitialize();
-  void AutoDestroy();
+    void AutoInitialize();
+    void AutoDestroy();
 
 private:
-  TMorphThread *FMorphThread = nullptr;
-  bool FMouseOver = false;
-  // Set under the paint lock when destruction begins: no paint after it.
-  bool FDestroying = false;
-  Graphics::TColor FColor = Graphics::clBlack;
-  ::ControlMenu::TControlMenu *FControlMenu = nullptr;
-  Graphics::TBitmap *FGlyph = nullptr;
-  THAlign FHAlign = haLeft;
-  TButtonKind FKind = bkCustom;
-  std::atomic<int> FPercent{0};
-  int FSpeed = 0;
-  bool FStretch = false;
-  TVAlign FVAlign = vaTop;
-  frame::TFrame *FDisabled = nullptr;
-  frame::TFrame *FNormal = nullptr;
-  frame::TFrame *FHighlighted = nullptr;
-  Windows::HWND FOwnerWindow = 0;
-  Windows::HWND FForwardingWindow = 0;
-  // Held by every paint and rebuild of this button.
-  std::recursive_mutex FPaintLock;
+    TMorphThread* FMorphThread = nullptr;
+    bool FMouseOver = false;
+    // Set under the paint lock when the animation ends for good: no paint after it.
+    bool FDestroying = false;
+    Graphics::TColor FColor = Graphics::clBlack;
+    ::ControlMenu::TControlMenu* FControlMenu = nullptr;
+    Graphics::TBitmap* FGlyph = nullptr;
+    THAlign FHAlign = haLeft;
+    TButtonKind FKind = bkCustom;
+    std::atomic<int> FPercent{0};
+    int FSpeed = 0;
+    bool FStretch = false;
+    TVAlign FVAlign = vaTop;
+    frame::TFrame* FDisabled = nullptr;
+    frame::TFrame* FNormal = nullptr;
+    frame::TFrame* FHighlighted = nullptr;
+    Windows::HWND FOwnerWindow = 0;
+    Windows::HWND FForwardingWindow = 0;
+    // Held by every paint and rebuild of this button.
+    std::recursive_mutex FPaintLock;
 };
 
-} // namespace MorphBitButton
+}  // namespace MorphBitButton
