@@ -139,9 +139,9 @@ public:
     TMorphThread* MorphThread() const { return FMorphThread; }
     // Ends the animation for good: an active run is asked to stop and waited
     // for (ChangeMorph is not called), the morph thread is freed and the button
-    // paints no more. The destructor begins with it; a derived class that
-    // overrides Paint calls it first in its own destructor, since the morph
-    // worker calls Paint.
+    // paints no more. The destructor begins with it. A derived class calls it
+    // first in its own destructor: the morph worker calls the virtual Paint,
+    // which must not meet a half-destroyed object.
     void StopMorph();
     // Whether the mouse is over the button, as the last enter or leave said.
     bool MouseOver() const { return FMouseOver; }

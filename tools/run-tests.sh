@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures, builds and runs every test.
 #   tools/run-tests.sh            the Debug build
-#   tools/run-tests.sh asan       unit tests under AddressSanitizer + UndefinedBehaviorSanitizer
-#   tools/run-tests.sh tsan       tests under ThreadSanitizer
+#   tools/run-tests.sh asan       unit and stress tests under AddressSanitizer + UndefinedBehaviorSanitizer
+#   tools/run-tests.sh tsan       thread, morph and stress tests under ThreadSanitizer
+#                                 (every test: ctest --test-dir build/tsan after this)
 # Tests labelled x11 need an X display with a window manager (they expect
 # openbox): they run on $DISPLAY when it is set and answers, else (and always
 # with TOVREN_XVFB=1) on a private Xvfb with openbox (tools/with-xvfb.sh). The
@@ -15,8 +16,8 @@ tovren_install_deps
 preset="${1:-debug}"
 cmake --preset "$preset"
 cmake --build --preset "$preset"
-if [ "$preset" = asan ]; then
-  # The preset keeps to the unit label.
+if [ "$preset" = asan ] || [ "$preset" = tsan ]; then
+  # The preset keeps to its labels, none of which needs a display.
   ctest --preset "$preset" -j2
   exit 0
 fi

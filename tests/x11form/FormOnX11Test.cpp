@@ -28,6 +28,8 @@ using MorphBitButton::TMorphBitButton;
 class TWatchedButton : public TMorphBitButton {
 public:
     using TMorphBitButton::TMorphBitButton;
+    // The morph worker calls Paint through this object: its run ends first.
+    ~TWatchedButton() override { StopMorph(); }
     int Enters = 0, Leaves = 0;
 
 protected:
