@@ -49,6 +49,7 @@ TControl::TControl(Classes::TComponent* AOwner) : TComponent(AOwner) {
 }
 
 TControl::~TControl() {
+    *FAlive = false;
     Destroying();
     if (GCaptureControl == this) GCaptureControl = nullptr;
     SetParent(nullptr);
@@ -226,11 +227,11 @@ void TControl::DefaultHandler(TMessage&) {}
 //   WM_LBUTTONDOWN   taken     set         MouseDown
 //   WM_LBUTTONDBLCLK taken     -           DblClick, MouseDown with ssDouble
 //   WM_MOUSEMOVE     -         -           MouseMove (outside too, while captured)
-//   WM_LBUTTONUP     released  cleared     MouseUp, then Click when csClicked was
-//                                          set and the release is inside
+//   WM_LBUTTONUP     released  cleared     Click when csClicked was set and the
+//                                          release is inside, then MouseUp
 //
-// Click comes last: its handler may destroy the control. The right and middle
-// buttons only give MouseDown and MouseUp.
+// A Click handler may destroy the control: MouseUp is then left out. The right
+// and middle buttons only give MouseDown and MouseUp.
 
 void TControl::DoMouseDown(TWMMouse& AMessage, TMouseButton AButton, TShiftState AShift) {
     MouseDown(AButton, KeysToShiftState(AMessage.Keys()) + AShift, AMessage.XPos(), AMessage.YPos());
@@ -265,8 +266,12 @@ void TControl::WMLButtonUp(TWMMouse& AMessage) {
     const bool Clicked = FControlState.Contains(csClicked);
     FControlState.Exclude(csClicked);
     const bool Inside = PointInRect(ClientRect(), AMessage.XPos(), AMessage.YPos());
+    if (Clicked && Inside) {
+        const std::shared_ptr<bool> Alive = FAlive;
+        Click();
+        if (!*Alive) return;
+    }
     DoMouseUp(AMessage, mbLeft);
-    if (Clicked && Inside) Click();
 }
 
 void TControl::WMRButtonDown(TWMMouse& AMessage) {

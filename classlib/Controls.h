@@ -254,6 +254,9 @@ protected:
     void InvalidateControl(bool AErase);
     // Whether Width and Height go into form files (forms store their client size instead).
     virtual bool IsSizeStored() const { return true; }
+    // False once the destructor has begun. A caller that runs a handler which
+    // may destroy the control keeps a copy and looks at it afterwards.
+    std::shared_ptr<bool> AliveToken() const { return FAlive; }
 
 private:
     friend class TWinControl;
@@ -270,6 +273,7 @@ private:
     std::string FHint;
     int FHelpContext = 0;
     TControlState FControlState;
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
     TControlStyle FControlStyle;
     TWndMethod FWindowProc;
     System::TNotifyEvent FOnClick;

@@ -401,6 +401,16 @@ void TWinControl::Dispatch(TMessage& AMessage) {
             break;
         case CM_ENABLEDCHANGED: CMEnabledChanged(AMessage); break;
         case CM_VISIBLECHANGED: CMVisibleChanged(AMessage); break;
+        case WM_KEYDOWN:
+            // Help is the form's to give: F1 goes to the top of the control tree,
+            // which looks for a help context from this control upwards.
+            if (AMessage.WParam == VK_F1) {
+                TWinControl* Top = this;
+                while (Top->Parent() != nullptr) Top = Top->Parent();
+                Top->Perform(CM_INVOKEHELP, 0, reinterpret_cast<Windows::LPARAM>(static_cast<TControl*>(this)));
+            }
+            TControl::Dispatch(AMessage);
+            break;
         default: TControl::Dispatch(AMessage); break;
     }
 }

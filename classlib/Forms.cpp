@@ -1,5 +1,8 @@
-// TCustomForm and TForm: top-level windows and their form files.
+// TCustomForm and TForm: top-level windows, their window state, closing and
+// form files.
 #include "classlib/Forms.h"
+
+#include <algorithm>
 
 namespace Forms {
 
@@ -7,6 +10,8 @@ using Controls::TControl;
 
 const Classes::TEnumInfo FormBorderStyleInfo{
     "TFormBorderStyle", {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"}};
+const Classes::TEnumInfo WindowStateInfo{"TWindowState", {"wsNormal", "wsMinimized", "wsMaximized"}};
+const Classes::TEnumInfo FormStyleInfo{"TFormStyle", {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"}};
 
 TOVREN_IMPLEMENT_CLASS(TCustomForm, [](Classes::TPropertyTable<TCustomForm>& P) {
     P.Enum("BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle, FormBorderStyleInfo)
@@ -16,16 +21,29 @@ TOVREN_IMPLEMENT_CLASS(TCustomForm, [](Classes::TPropertyTable<TCustomForm>& P) 
     P.Integer("ClientWidth", &TControl::ClientWidth, &TControl::SetClientWidth);
     Graphics::ColorProperty(P, "Color", &TControl::Color, &TControl::SetColor).Default(Graphics::clBtnFace);
     P.Object("Font", &TCustomForm::Font);
+    P.Enum("FormStyle", &TCustomForm::FormStyle, &TCustomForm::SetFormStyle, FormStyleInfo).Default(fsNormal);
     P.Boolean("OldCreateOrder", &TCustomForm::OldCreateOrder, &TCustomForm::SetOldCreateOrder).Default(false);
     P.Integer("PixelsPerInch", &TCustomForm::PixelsPerInch, &TCustomForm::SetPixelsPerInch);
     P.Integer("TextHeight", &TCustomForm::TextHeight, &TCustomForm::SetTextHeight);
     P.Boolean("Visible", &TControl::Visible, &TControl::SetVisible).Default(false);
+    P.Enum("WindowState", &TCustomForm::WindowState, &TCustomForm::SetWindowState, WindowStateInfo)
+        .Default(wsNormal);
 })
 TOVREN_IMPLEMENT_CLASS_NOPROPS(TForm)
 
 namespace {
 const bool Registered = (Classes::RegisterClass(TForm::StaticClass()), true);
+
+// Main thread only, as forms are.
+std::vector<TCustomForm*>& LiveFormList() {
+    static std::vector<TCustomForm*> List;
+    return List;
+}
 }  // namespace
+
+namespace Detail {
+const std::vector<TCustomForm*>& LiveForms() { return LiveFormList(); }
+}  // namespace Detail
 
 void BorderStyleToWindowStyle(TFormBorderStyle AStyle, Windows::DWORD& AWindowStyle, Windows::DWORD& AExStyle) {
     using namespace Windows;
@@ -55,9 +73,14 @@ TCustomForm::TCustomForm(Classes::TComponent* AOwner)
     SetVisible(false);
     SetColor(Graphics::clBtnFace);
     SetBounds(0, 0, 320, 240);
+    LiveFormList().push_back(this);
 }
 
-TCustomForm::~TCustomForm() = default;
+TCustomForm::~TCustomForm() {
+    auto& List = LiveFormList();
+    List.erase(std::remove(List.begin(), List.end(), this), List.end());
+    if (Application != nullptr) Application->FormGone(this);
+}
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle AValue) {
     if (FBorderStyle == AValue) return;
@@ -74,6 +97,16 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle AValue) {
     Windows::SetWindowLongPtrA(Window, Windows::GWL_EXSTYLE, (OldEx & ~Windows::WS_EX_TOOLWINDOW) | ExStyle);
 }
 
+void TCustomForm::SetFormStyle(TFormStyle AValue) {
+    if (FFormStyle == AValue) return;
+    FFormStyle = AValue;
+    if (!HandleAllocated() || Parent() != nullptr) return;
+    const Windows::HWND Window = Handle();
+    const auto OldEx = static_cast<Windows::DWORD>(Windows::GetWindowLongPtrA(Window, Windows::GWL_EXSTYLE));
+    const Windows::DWORD Topmost = AValue == fsStayOnTop ? Windows::WS_EX_TOPMOST : 0;
+    Windows::SetWindowLongPtrA(Window, Windows::GWL_EXSTYLE, (OldEx & ~Windows::WS_EX_TOPMOST) | Topmost);
+}
+
 void TCustomForm::CreateParams(Windows::TCreateParams& AParams) {
     TWinControl::CreateParams(AParams);
     if (Parent() != nullptr) return;
@@ -83,6 +116,7 @@ void TCustomForm::CreateParams(Windows::TCreateParams& AParams) {
     AParams.WndParent = 0;
     AParams.Style = (AParams.Style & ~(Windows::WS_CHILD | Windows::WS_VISIBLE | Windows::WS_CLIPSIBLINGS)) | Style;
     AParams.ExStyle |= ExStyle;
+    if (FFormStyle == fsStayOnTop) AParams.ExStyle |= Windows::WS_EX_TOPMOST;
 }
 
 void TCustomForm::Show() {
@@ -93,7 +127,112 @@ void TCustomForm::Show() {
 void TCustomForm::Loaded() {
     TWinControl::Loaded();
     // A form read with Visible = True shows now that it is complete.
-    if (Visible()) UpdateShowing();
+    if (Visible()) {
+        UpdateShowing();
+        ApplyWindowState();
+    }
+}
+
+// ---- window state ---------------------------------------------------------------
+//
+//   event                                  FWindowState          the window
+//   SetWindowState, form showing           the new value         ShowWindow to match
+//   SetWindowState, form hidden            the new value         -
+//   the form shows                         -                     ShowWindow to match
+//   WM_SIZE while shown (SIZE_MINIMIZED,   follows the size      -
+//   SIZE_MAXIMIZED, SIZE_RESTORED)         type
+//   WM_SIZE SIZE_MINIMIZED from            unchanged             -
+//   TApplication::Minimize
+//
+// A hidden window's WM_SIZE (the one of its creation) says nothing about what
+// the form is meant to be, so it is not followed.
+
+void TCustomForm::SetWindowState(TWindowState AValue) {
+    FWindowState = AValue;
+    FMinimizedByApplication = false;
+    ApplyWindowState();
+}
+
+void TCustomForm::ApplyWindowState() {
+    if (!HandleAllocated() || Parent() != nullptr || !Visible()) return;
+    const Windows::HWND Window = Handle();
+    if (!Windows::IsWindowVisible(Window)) return;
+    switch (FWindowState) {
+        case wsNormal:
+            if (Windows::IsIconic(Window) || Windows::IsZoomed(Window)) Windows::ShowWindow(Window, Windows::SW_RESTORE);
+            break;
+        case wsMinimized:
+            if (!Windows::IsIconic(Window)) Windows::ShowWindow(Window, Windows::SW_MINIMIZE);
+            break;
+        case wsMaximized:
+            if (!Windows::IsZoomed(Window)) Windows::ShowWindow(Window, Windows::SW_MAXIMIZE);
+            break;
+    }
+}
+
+void TCustomForm::WMSize(Messages::TWMSize& AMessage) {
+    TWinControl::WMSize(AMessage);
+    if (Parent() != nullptr || !HandleAllocated() || !Windows::IsWindowVisible(Handle())) return;
+    switch (AMessage.SizeType()) {
+        case Messages::SIZE_MINIMIZED:
+            if (!FMinimizedByApplication) FWindowState = wsMinimized;
+            break;
+        case Messages::SIZE_MAXIMIZED:
+            FMinimizedByApplication = false;
+            FWindowState = wsMaximized;
+            break;
+        case Messages::SIZE_RESTORED:
+            FMinimizedByApplication = false;
+            FWindowState = wsNormal;
+            break;
+        default: break;
+    }
+}
+
+// ---- closing ------------------------------------------------------------------
+
+bool TCustomForm::CloseQuery() {
+    bool CanClose = true;
+    if (FOnCloseQuery) FOnCloseQuery(this, CanClose);
+    return CanClose;
+}
+
+void TCustomForm::DoClose(TCloseAction& AAction) {
+    if (FOnClose) FOnClose(this, AAction);
+}
+
+void TCustomForm::Close() {
+    if (!CloseQuery()) return;
+    TCloseAction Action = FFormStyle == fsMDIChild ? caFree : caHide;
+    DoClose(Action);
+    if (Action == caNone) return;
+    if (Application != nullptr && Application->MainForm() == this) {
+        Application->Terminate();
+        return;
+    }
+    switch (Action) {
+        case caHide: Hide(); break;
+        case caMinimize: SetWindowState(wsMinimized); break;
+        case caFree: Release(); break;
+        default: break;
+    }
+}
+
+void TCustomForm::Release() { Windows::PostMessageA(Handle(), Messages::CM_RELEASE, 0, 0); }
+
+// ---- help -----------------------------------------------------------------------
+
+void TCustomForm::CMInvokeHelp(Messages::TMessage& AMessage) {
+    // The control F1 was pressed on, or the form itself; its nearest help
+    // context upwards is the topic.
+    const TControl* From = AMessage.LParam != 0 ? reinterpret_cast<const TControl*>(AMessage.LParam) : this;
+    if (!ContainsControl(From)) From = this;
+    for (const TControl* C = From; C != nullptr; C = C->Parent()) {
+        if (C->HelpContext() != 0) {
+            if (Application != nullptr) Application->HelpContext(C->HelpContext());
+            return;
+        }
+    }
 }
 
 void TCustomForm::GetChildren(const Classes::TGetChildProc& AProc, Classes::TComponent* ARoot) {
@@ -106,13 +245,24 @@ void TCustomForm::GetChildren(const Classes::TGetChildProc& AProc, Classes::TCom
 }
 
 void TCustomForm::Dispatch(Messages::TMessage& AMessage) {
-    if (AMessage.Msg == Messages::WM_CLOSE) {
-        // Closing (with OnClose and its actions) is still to come; the window
-        // stays and the form hides, as a closed secondary form does.
-        Hide();
-        return;
+    switch (AMessage.Msg) {
+        case Messages::WM_CLOSE: Close(); break;
+        case Messages::WM_SIZE: {
+            Messages::TWMSize Size(AMessage);
+            WMSize(Size);
+            break;
+        }
+        case Messages::CM_VISIBLECHANGED:
+            TWinControl::Dispatch(AMessage);
+            ApplyWindowState();
+            break;
+        case Messages::CM_INVOKEHELP: CMInvokeHelp(AMessage); break;
+        case Messages::CM_RELEASE:
+            // Last: nothing of the form may be touched after this.
+            delete this;
+            break;
+        default: TWinControl::Dispatch(AMessage); break;
     }
-    TWinControl::Dispatch(AMessage);
 }
 
 // ---- form files ---------------------------------------------------------------

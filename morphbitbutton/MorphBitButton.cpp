@@ -18,6 +18,8 @@ TOVREN_IMPLEMENT_CLASS(TMorphBitButton, [](Classes::TPropertyTable<TMorphBitButt
     // Color, Glyph, Kind and Stretch have no default clause: they are always stored.
     Graphics::ColorProperty(P, "Color", &TMorphBitButton::Color, &TMorphBitButton::SetColor);
     P.Object("Glyph", &TMorphBitButton::Glyph);
+    P.Reference<::ControlMenu::TControlMenu>("ControlMenu", &TMorphBitButton::ControlMenu,
+                                             &TMorphBitButton::SetControlMenu);
     P.Enum("HAlign", &TMorphBitButton::HAlign, &TMorphBitButton::SetHAlign, HAlignInfo).Default(haCenter);
     P.Enum("Kind", &TMorphBitButton::Kind, &TMorphBitButton::SetKind, ButtonKindInfo);
     P.Integer("Percent", &TMorphBitButton::Percent, &TMorphBitButton::SetPercent).Default(0);
@@ -129,6 +131,73 @@ void TMorphBitButton::AutoDestroy() {
     FGlyph = nullptr;
 }
 
+void TMorphBitButton::SetControlMenu(::ControlMenu::TControlMenu* AValue) {
+    FControlMenu = AValue;
+    if (AValue) AValue->FreeNotification(this);
+}
+
+Forms::TCustomForm& TMorphBitButton::OwnerForm() const {
+    auto* Form = dynamic_cast<Forms::TCustomForm*>(Owner());
+    if (!Form)
+        throw SysUtils::EInvalidOperation("TMorphBitButton '" + Name() + "' of kind " +
+                                          ButtonKindInfo.Names[FKind] + " must be owned by a form, not by " +
+                                          (Owner() ? Owner()->ClassName() : std::string("nothing")));
+    return *Form;
+}
+
+void TMorphBitButton::CaptionAction() {
+    // Computed first, whatever the kind.
+    const Windows::POINT PopupPoint = ClientToScreen(Windows::POINT{0, Height()});
+    switch (FKind) {
+        case bkCustom:
+            Controls::TControl::Click();
+            break;
+        case bkSysMenu:
+            if (FControlMenu) FControlMenu->GetOutputMenu()->Popup(PopupPoint.x, PopupPoint.y);
+            break;
+        case bkClose:
+            OwnerForm().Close();
+            break;
+        case bkMinButton: {
+            Forms::TCustomForm& Form = OwnerForm();
+            if (Form.FormStyle() == Forms::fsMDIChild)
+                Form.SetWindowState(Forms::wsMinimized);
+            else
+                Forms::Application->Minimize();
+            break;
+        }
+        case bkMaxButton:
+            OwnerForm().SetWindowState(Forms::wsMaximized);
+            break;
+        case bkHelp: {
+            const Controls::TControl* C = this;
+            while (C && C->HelpContext() == 0) C = C->Parent();
+            if (C)
+                Forms::Application->HelpContext(C->HelpContext());
+            else
+                Controls::TControl::Click();
+            break;
+        }
+    }
+}
+
+#if TOVREN_MORPH_CLICK_ACTIONS
+void TMorphBitButton::Click() { CaptionAction(); }
+#else
+void TMorphBitButton::MouseUp(Controls::TMouseButton AButton, Controls::TShiftState AShift, int X, int Y) {
+    const std::shared_ptr<bool> Alive = AliveToken();
+    CaptionAction();
+    // The action may have freed the button (a click handler, a form freed on close).
+    if (!*Alive) return;
+    inherited::MouseUp(AButton, AShift, X, Y);
+}
+#endif
+
+void TMorphBitButton::DblClick() {
+    inherited::DblClick();
+    if (FKind == bkSysMenu) OwnerForm().Close();
+}
+
 void TMorphBitButton::StopMorph() {
     {
         // A paint in progress finishes first; none starts after this.
@@ -237,6 +306,11 @@ void TMorphBitButton::SetSpeed(int AValue) {
 }
 
 void TMorphBitButton::WndProc(Messages::TMessage& AMessage) {
+#if !TOVREN_MORPH_CLICK_ACTIONS
+    // The release's own caption action raises OnClick for bkCustom (and bkHelp
+    // without help): the control's separate click would raise it twice.
+    if (AMessage.Msg == Messages::WM_LBUTTONUP) SetControlState(ControlState().Exclude(Controls::csClicked));
+#endif
     switch (AMessage.Msg) {
         case Messages::CM_ENABLEDCHANGED:
             CMEnabled(AMessage);

@@ -27,9 +27,7 @@
 #include "platform/Messages.h"
 #include "thread/Tvthread.h"
 
-namespace ControlMenu {
-class TControlMenu;
-}
+#include "controlmenu/ControlMenu.h"
 
 namespace MorphBitButton {
 
@@ -104,13 +102,14 @@ public:
     Graphics::TColor Color() const { return FColor; }
     void SetColor(Graphics::TColor AValue);
     ::ControlMenu::TControlMenu* ControlMenu() const { return FControlMenu; }
-    void SetControlMenu(::ControlMenu::TControlMenu* AValue) { FControlMenu = AValue; }
+    void SetControlMenu(::ControlMenu::TControlMenu* AValue);
     Graphics::TBitmap* Glyph() const { return FGlyph; }
     // Copies the bitmap; the caller keeps its own.
     void SetGlyph(Graphics::TBitmap* AValue);
     THAlign HAlign() const { return FHAlign; }
     void SetHAlign(THAlign AValue);
     TButtonKind Kind() const { return FKind; }
+    // Stored only: the kind changes what a release does, not how the button looks.
     void SetKind(TButtonKind AValue) { FKind = AValue; }
     int Percent() const { return FPercent.load(std::memory_order_relaxed); }
     // 0 to 100; other values are ignored.
@@ -153,6 +152,24 @@ public:
     Windows::HWND OwnerWindow() const { return FOwnerWindow; }
 
 protected:
+    // Caption actions, by Kind, on every release of a mouse button over the
+    // button (the press captured the pointer, so also a release elsewhere):
+    //   bkCustom    OnClick
+    //   bkSysMenu   the control menu's output menu, under the button
+    //   bkClose     the owner form's Close
+    //   bkMinButton an MDI child form minimized, else the whole application
+    //   bkMaxButton the owner form maximized
+    //   bkHelp      help for the nearest non-zero HelpContext from the button
+    //               up through its parents; OnClick when there is none
+    // Then OnMouseUp. Built with TOVREN_MORPH_CLICK_ACTIONS the actions run
+    // from Click instead (left clicks only; OnMouseUp after the click).
+#if TOVREN_MORPH_CLICK_ACTIONS
+    void Click() override;
+#else
+    void MouseUp(Controls::TMouseButton AButton, Controls::TShiftState AShift, int X, int Y) override;
+#endif
+    // For bkSysMenu the owner form closes after OnDblClick.
+    void DblClick() override;
     void WndProc(Messages::TMessage& AMessage) override;
     void CMEnabled(Messages::TMessage& AMessage);
     void WMSize(Messages::TMessage& AMessage);
@@ -168,6 +185,10 @@ protected:
     void AutoDestroy();
 
 private:
+    void CaptionAction();
+    // The owner as a form; EInvalidOperation naming the button when it is not one.
+    Forms::TCustomForm& OwnerForm() const;
+
     TMorphThread* FMorphThread = nullptr;
     bool FMouseOver = false;
     // Set under the paint lock when the animation ends for good: no paint after it.

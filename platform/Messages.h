@@ -305,6 +305,8 @@ constexpr UINT CM_EXIT = CM_BASE + 27;
 constexpr UINT CM_DESIGNHITTEST = CM_BASE + 28;
 constexpr UINT CM_ICONCHANGED = CM_BASE + 29;
 constexpr UINT CM_WANTSPECIALKEY = CM_BASE + 30;
+// Sent to the top of a control tree (the form) when F1 is pressed on a control
+// of it; LParam: that control (a Controls::TControl*).
 constexpr UINT CM_INVOKEHELP = CM_BASE + 31;
 constexpr UINT CM_WINDOWHOOK = CM_BASE + 32;
 constexpr UINT CM_RELEASE = CM_BASE + 33;

@@ -56,6 +56,7 @@ constexpr DWORD ERROR_INVALID_BITMAP = 1400;  // not a system value: a bitmap he
 constexpr DWORD ERROR_TLW_WITH_WSCHILD = 1406;  // WS_CHILD without a parent window
 constexpr DWORD ERROR_DC_NOT_FOUND = 1425;  // GetDC of a window that has no back buffer to draw into
 constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;  // a main-thread-only call made on another thread
+constexpr DWORD ERROR_POPUP_ALREADY_ACTIVE = 1446;  // TrackPopupMenu while a menu is open
 
 // Per thread.
 DWORD GetLastError();
@@ -462,7 +463,9 @@ void PostQuitMessage(int AExitCode);
 //   WM_CLOSE             DestroyWindow
 //   WM_SYSCOMMAND        SC_CLOSE sends WM_CLOSE to the top-level window;
 //                        SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE show it so;
-//                        SC_MOVE and SC_SIZE ask the display's keyboard move/size;
+//                        SC_MOVE and SC_SIZE move or size it from the keyboard:
+//                        the display's own mode where it has one, else a modal
+//                        loop of ours (arrows, Enter keeps, Escape puts back);
 //                        anything else does nothing
 //   WM_PAINT             validates the window
 //   WM_ERASEBKGND        nothing (Result 0: not erased)
@@ -622,6 +625,84 @@ int GetDoubleClickDistance();
 // Returns AIDEvent, 0 for a bad window. Destroying the window kills its timers.
 UINT_PTR SetTimer(HWND AWindow, UINT_PTR AIDEvent, UINT AElapse);
 BOOL KillTimer(HWND AWindow, UINT_PTR AIDEvent);
+
+// ---- menus ----
+
+// Native popup menus: lists of items (text, command identifier or submenu,
+// state flags) that TrackPopupMenu shows and lets the user choose from. Any
+// thread may build and read them; TrackPopupMenu is the main thread's alone.
+// Calls with a bad or stale HMENU fail with ERROR_INVALID_HANDLE.
+
+// AppendMenuA / GetMenuState flags (the system's values).
+constexpr UINT MF_STRING = 0x0000;
+constexpr UINT MF_BYCOMMAND = 0x0000;
+constexpr UINT MF_ENABLED = 0x0000;
+constexpr UINT MF_UNCHECKED = 0x0000;
+constexpr UINT MF_GRAYED = 0x0001;
+constexpr UINT MF_DISABLED = 0x0002;
+constexpr UINT MF_CHECKED = 0x0008;
+constexpr UINT MF_POPUP = 0x0010;
+constexpr UINT MF_MENUBARBREAK = 0x0020;
+constexpr UINT MF_MENUBREAK = 0x0040;
+constexpr UINT MF_BYPOSITION = 0x0400;
+constexpr UINT MF_SEPARATOR = 0x0800;
+constexpr UINT MF_DEFAULT = 0x1000;  // GetMenuState: the menu's default item
+
+HMENU CreatePopupMenu();
+// Appends an item: MF_SEPARATOR (no text), MF_POPUP (AIDNewItem is the submenu's
+// HMENU, which from then on belongs to this menu) or a text item with command
+// AIDNewItem (the low 16 bits count). The text is copied. A submenu may be
+// appended to one menu only, and never to itself or a menu inside it.
+BOOL AppendMenuA(HMENU AMenu, UINT AFlags, UINT_PTR AIDNewItem, const char* ANewItem);
+// Destroys the menu and every submenu appended to it.
+BOOL DestroyMenu(HMENU AMenu);
+BOOL IsMenu(HMENU AMenu);
+int GetMenuItemCount(HMENU AMenu);  // -1 on failure
+// The command identifier at a position; 0xFFFFFFFF for a submenu, a separator or a bad position.
+UINT GetMenuItemID(HMENU AMenu, int APos);
+HMENU GetSubMenu(HMENU AMenu, int APos);  // 0 when that item opens none
+// MF_BYPOSITION or MF_BYCOMMAND (searching submenus too). The item's flags
+// (MF_GRAYED, MF_CHECKED, MF_POPUP, MF_SEPARATOR, MF_MENUBREAK, MF_MENUBARBREAK,
+// MF_DEFAULT); 0xFFFFFFFF when there is no such item.
+UINT GetMenuState(HMENU AMenu, UINT AItem, UINT AFlags);
+// Copies the item's text (at most AMax - 1 characters and a 0); returns its length.
+// With ABuffer null returns the length only. 0 when there is no such item.
+int GetMenuStringA(HMENU AMenu, UINT AItem, char* ABuffer, int AMax, UINT AFlags);
+// Ours: the whole text of an item, "" when there is none.
+std::string GetMenuText(HMENU AMenu, UINT AItem, UINT AFlags);
+// AByPos TRUE: AItem is a position; else a command. AItem 0xFFFFFFFF: no default.
+BOOL SetMenuDefaultItem(HMENU AMenu, UINT AItem, UINT AByPos);
+// MF_GRAYED/MF_ENABLED and MF_CHECKED/MF_UNCHECKED, with MF_BYPOSITION or
+// MF_BYCOMMAND. Both return the previous state (those flags or 0), -1 when
+// there is no such item.
+BOOL EnableMenuItem(HMENU AMenu, UINT AItem, UINT AEnable);
+BOOL CheckMenuItem(HMENU AMenu, UINT AItem, UINT ACheck);
+
+// TrackPopupMenu flags.
+constexpr UINT TPM_LEFTBUTTON = 0x0000;
+constexpr UINT TPM_RIGHTBUTTON = 0x0002;
+constexpr UINT TPM_LEFTALIGN = 0x0000;
+constexpr UINT TPM_CENTERALIGN = 0x0004;
+constexpr UINT TPM_RIGHTALIGN = 0x0008;
+constexpr UINT TPM_TOPALIGN = 0x0000;
+constexpr UINT TPM_VCENTERALIGN = 0x0010;
+constexpr UINT TPM_BOTTOMALIGN = 0x0020;
+constexpr UINT TPM_NONOTIFY = 0x0080;
+constexpr UINT TPM_RETURNCMD = 0x0100;
+
+// Main thread. Shows the menu at the screen point (the corner the alignment
+// flags name; a menu that would leave the work area is moved back into it) and
+// runs a modal loop until an item is chosen or the menu is dismissed (Escape,
+// a click outside every open menu, the owner window destroyed, WM_QUIT, which
+// is queued again). The loop serves posted messages, paints, timers and requests
+// from other threads meanwhile. Mouse: hover highlights and opens submenus, a
+// release over an enabled item chooses it. Keys: Up/Down, Right/Left into and
+// out of submenus, Enter, Escape, and the items' '&' mnemonics.
+// With TPM_RETURNCMD the chosen command is returned (0: none); otherwise
+// WM_COMMAND (WParam: the command) is posted to AOwner and the result is TRUE
+// when something was chosen. 0 with ERROR_INVALID_HANDLE for a bad menu; an
+// empty menu returns 0 at once.
+BOOL TrackPopupMenu(HMENU AMenu, UINT AFlags, int X, int Y, int AReserved, HWND AOwner, const RECT* ARect);
 
 // ---- the display ----
 

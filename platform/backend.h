@@ -91,6 +91,13 @@ struct TEvent {
     std::string Message;  // DisplayLost: what happened
 };
 
+// A popup menu just shown by TrackPopupMenu (its window drawn and presented).
+struct TMenuRequest {
+    HMENU Menu = 0;
+    HWND Popup = 0;  // the menu's own top-level window
+    int X = 0, Y = 0;  // its top-left corner on the screen
+};
+
 // A display: creates top-level windows and delivers their events.
 class IBackend {
 public:
@@ -114,6 +121,10 @@ public:
     // Pointer and keyboard grabs for popup menus and keyboard loops.
     virtual bool GrabInput(HWND /*AWindow*/) { return true; }
     virtual void UngrabInput() {}
+    // Menus chosen without the user (the headless backend's test hook): true,
+    // with the command to choose (0: dismiss the menu), when the backend makes
+    // the choice; false to let the user choose with the pointer and keys.
+    virtual bool ChooseMenuItem(const TMenuRequest& /*ARequest*/, UINT& /*ACommand*/) { return false; }
 };
 
 using TBackendFactory = std::function<std::unique_ptr<IBackend>()>;

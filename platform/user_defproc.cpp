@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/user_internal.h"
+#include "platform/user_movesize.h"
 
 namespace Windows::User {
 
@@ -46,13 +47,9 @@ void SystemCommand(HWND AWindow, WPARAM ACommand) {
         case SC_MINIMIZE: ShowWindow(Top, SW_MINIMIZE); break;
         case SC_MAXIMIZE: ShowWindow(Top, SW_MAXIMIZE); break;
         case SC_RESTORE: ShowWindow(Top, SW_RESTORE); break;
-        case SC_MOVE:
-        case SC_SIZE: {
-            PWindow W = Find(Top);
-            // Where the display cannot run its own keyboard move/size, nothing happens yet.
-            if (W && W->Native) W->Native->BeginKeyboardMoveSize((ACommand & 0xFFF0) == SC_MOVE);
-            break;
-        }
+        case SC_MOVE: KeyboardMoveSize(Top, true); break;
+        case SC_SIZE: KeyboardMoveSize(Top, false); break;
+        // The rest (task list, screen saver, menus, ...) have nothing to do here.
         default: break;
     }
 }

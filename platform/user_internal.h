@@ -245,4 +245,16 @@ Backend::IBackend& EnsureBackend();
 // Handles a window-manager event from the display (main thread).
 void HandleDisplayEvent(const Backend::TEvent& AEvent);
 
+// ---- native menus (user_menu.cpp) ----
+
+struct TMenuItemInfo {
+    UINT Flags = 0;  // MF_ values as given to AppendMenuA (MF_POPUP, MF_SEPARATOR, ...)
+    UINT Id = 0;     // command identifier (16 bits); 0 for submenus and separators
+    HMENU Sub = 0;   // the submenu of an MF_POPUP item
+    std::string Text;
+    bool Default = false;
+};
+// A copy of a menu's items, in order; false for a bad handle.
+bool MenuItems(HMENU AMenu, std::vector<TMenuItemInfo>& AItems);
+
 }  // namespace Windows::User

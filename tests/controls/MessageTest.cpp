@@ -49,7 +49,7 @@ TEST_F(MessageTest, AControlThatKeepsTheNoticeToItselfKeepsItsWindowAndTheMouse)
     Windows::Headless::MoveMouseTo(C->Handle(), 5, 6);
     Windows::Headless::Click();
     Windows::ProcessMessages();
-    EXPECT_EQ(C->Journal.Lines, (std::vector<std::string>{"Down L 5,6 [Left]", "Up L 5,6", "Click"}));
+    EXPECT_EQ(C->Journal.Lines, (std::vector<std::string>{"Down L 5,6 [Left]", "Click", "Up L 5,6"}));
 
     // The same when it was disabled before its window was made.
     auto* Early = new TKeepEnabledControl(Form.get());

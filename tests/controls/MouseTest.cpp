@@ -36,10 +36,26 @@ TEST_F(Mouse, AClickIsAPressAndAReleaseInside) {
     Windows::ProcessMessages();
     Probe->Journal.Clear();
     Headless::Click();
-    EXPECT_EQ(Take(Probe->Journal), (Lines{"Down L 10,12 [Left]", "Up L 10,12", "Click"}));
+    EXPECT_EQ(Take(Probe->Journal), (Lines{"Down L 10,12 [Left]", "Click", "Up L 10,12"}));
     ASSERT_EQ(Clicks.size(), 1u);
     EXPECT_EQ(Clicks[0], Probe);
     EXPECT_FALSE(Probe->MouseCapture());
+}
+
+TEST_F(Mouse, AClickHandlerMayDestroyTheControl) {
+    int Ups = 0;
+    Probe->SetOnMouseUp([&](System::TObject*, Controls::TMouseButton, Controls::TShiftState, int, int) { ++Ups; });
+    Probe->SetOnClick([this](System::TObject*) {
+        // The handler itself goes with the control: nothing of it is used after.
+        TProbeControl* Gone = Probe;
+        Probe = nullptr;
+        delete Gone;
+    });
+    Headless::MoveMouseTo(Probe->Handle(), 10, 12);
+    Headless::Click();
+    Windows::ProcessMessages();
+    EXPECT_EQ(Probe, nullptr);
+    EXPECT_EQ(Ups, 0) << "no MouseUp for a control that is gone";
 }
 
 TEST_F(Mouse, AReleaseOutsideIsNoClickButTheControlKeepsTheMouseUntilThen) {
@@ -73,7 +89,7 @@ TEST_F(Mouse, ADoubleClickClicksOnceThenDoubleClicks) {
     Probe->Journal.Clear();
     Headless::Click();
     Headless::Click();
-    EXPECT_EQ(Take(Probe->Journal), (Lines{"Down L 30,20 [Left]", "Up L 30,20", "Click", "DblClick",
+    EXPECT_EQ(Take(Probe->Journal), (Lines{"Down L 30,20 [Left]", "Click", "Up L 30,20", "DblClick",
                                            "Down L 30,20 [Left Double]", "Up L 30,20"}));
     EXPECT_EQ(Clicks.size(), 1u);
 
@@ -83,7 +99,7 @@ TEST_F(Mouse, ADoubleClickClicksOnceThenDoubleClicks) {
     Headless::Click();
     Headless::Click();
     EXPECT_EQ(Take(Probe->Journal),
-              (Lines{"Down L 30,20 [Left]", "Up L 30,20", "Click", "Down L 30,20 [Left]", "Up L 30,20", "Click"}));
+              (Lines{"Down L 30,20 [Left]", "Click", "Up L 30,20", "Down L 30,20 [Left]", "Click", "Up L 30,20"}));
 }
 
 TEST_F(Mouse, OtherButtonsPressAndReleaseWithoutClicks) {
@@ -133,7 +149,7 @@ TEST_F(Mouse, AGraphicControlGetsTheMouseThroughItsParent) {
     Windows::ProcessMessages();
     Graphic->Journal.Clear();
     Headless::Click();
-    EXPECT_EQ(Take(Graphic->Journal), (Lines{"Down L 5,10 [Left]", "Up L 5,10", "Click"}));
+    EXPECT_EQ(Take(Graphic->Journal), (Lines{"Down L 5,10 [Left]", "Click", "Up L 5,10"}));
 
     // Pressed on it, it keeps the mouse when it leaves, and a release outside is no click.
     Headless::AdvanceClock(5000);

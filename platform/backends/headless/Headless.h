@@ -116,7 +116,16 @@ TSnapshot Snapshot(HWND ATopLevel);
 // thread. A WM_QUIT it meets is dropped.
 bool PumpUntil(const std::function<bool()>& APredicate, int ATimeoutMs = 10000);
 
-// Room for the popup-menu chooser hook a later change adds (a test names the
-// item a native popup menu should return).
+// ---- popup menus ----
+
+// What a chooser returns to leave the menu to injected input (pointer, keys).
+constexpr UINT MenuInteractive = 0xFFFFFFFFu;
+// Called with every menu TrackPopupMenu shows, once it is drawn and presented
+// (Snapshot(ARequest.Popup) shows it). Returns the command to choose (one that
+// is not an enabled item of the menu dismisses it, as 0 does), or
+// MenuInteractive. Without a chooser, menus take injected input. Install()
+// forgets the chooser.
+using TMenuChooser = std::function<UINT(const Backend::TMenuRequest& ARequest)>;
+void SetMenuChooser(TMenuChooser AChooser);
 
 }  // namespace Windows::Headless

@@ -104,6 +104,17 @@ public:
         Retarget(AWindow);
         return true;
     }
+    bool ChooseMenuItem(const Backend::TMenuRequest& ARequest, UINT& ACommand) override {
+        if (!MenuChooser) return false;
+        // A copy: the chooser may install another one.
+        const Headless::TMenuChooser Chooser = MenuChooser;
+        const UINT Choice = Chooser(ARequest);
+        if (Choice == Headless::MenuInteractive) return false;
+        ACommand = Choice;
+        return true;
+    }
+    Headless::TMenuChooser MenuChooser;
+
     void UngrabInput() override {
         FGrab = 0;
         HWND Now = PointerTarget();
@@ -414,6 +425,10 @@ std::unique_ptr<Backend::IBackend> CreateBackend() { return std::make_unique<THe
 void Install() { Windows::SetBackend(CreateBackend()); }
 
 bool Active() { return Current() != nullptr; }
+
+void SetMenuChooser(TMenuChooser AChooser) {
+    if (THeadlessBackend* B = Current()) B->MenuChooser = std::move(AChooser);
+}
 
 void MoveMouse(int AScreenX, int AScreenY) {
     if (THeadlessBackend* B = Current()) B->MoveMouse(AScreenX, AScreenY);

@@ -3,8 +3,11 @@
 #include "platform/backends/x11/x11_internal.h"
 
 #include <errno.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace Windows::Backend::X11 {
 
@@ -21,6 +24,88 @@ constexpr unsigned long MwmHintsDecorations = 1UL << 1;
 
 // X sizes are 16-bit and never 0.
 int ClampSize(int AValue) { return std::clamp(AValue, 1, 32767); }
+
+// ---- keyboard move and size ----
+//
+// _NET_WM_MOVERESIZE is a request, not a promise: a window manager may ignore
+// it (or not support the keyboard modes), and the caller then runs its own
+// loop. Whether it took it shows in who holds the keyboard afterwards.
+constexpr long MoveResizeCancel = 11;
+// How long a window manager gets to take the keyboard.
+constexpr uint64_t WindowManagerGrabMs = 300;
+
+void SendMoveResize(Display* ADisplay, ::Window ARoot, ::Window AWindow, Atom AMoveResize, POINT APointer,
+                    long ADirection) {
+    XEvent Event{};
+    Event.xclient.type = ClientMessage;
+    Event.xclient.window = AWindow;
+    Event.xclient.message_type = AMoveResize;
+    Event.xclient.format = 32;
+    Event.xclient.data.l[0] = APointer.x;
+    Event.xclient.data.l[1] = APointer.y;
+    Event.xclient.data.l[2] = ADirection;
+    Event.xclient.data.l[3] = 0;
+    Event.xclient.data.l[4] = 1;  // from a normal application
+    XSendEvent(ADisplay, ARoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &Event);
+}
+
+struct TGrabWatch {
+    ::Window Window;
+    int Skip;  // events queued before the request: old news
+    bool Seen;
+};
+
+// Looks at the queued events without taking any: the backend still translates them.
+Bool SpotGrabFocusOut(Display*, XEvent* AEvent, XPointer AWatch) {
+    auto* Watch = reinterpret_cast<TGrabWatch*>(AWatch);
+    if (Watch->Skip > 0) {
+        --Watch->Skip;
+        return False;
+    }
+    if (AEvent->type == FocusOut && AEvent->xfocus.window == Watch->Window && AEvent->xfocus.mode == NotifyGrab)
+        Watch->Seen = true;
+    return False;
+}
+
+void WaitForServer(Display* ADisplay, int AMilliseconds) {
+    pollfd Fd{ConnectionNumber(ADisplay), POLLIN, 0};
+    poll(&Fd, 1, AMilliseconds);
+}
+
+// True once another client (the window manager) holds the keyboard. AQueued:
+// how many events were queued before the request went out.
+bool WaitForWindowManagerGrab(Display* ADisplay, ::Window AWindow, bool AFocused, int AQueued) {
+    const uint64_t Deadline = NowMs() + WindowManagerGrabMs;
+    if (AFocused) {
+        // The server tells the focus window when someone's keyboard grab takes
+        // the focus away from it (FocusOut, mode NotifyGrab). Watching for that
+        // costs the window manager nothing.
+        for (;;) {
+            XEventsQueued(ADisplay, QueuedAfterReading);
+            TGrabWatch Watch{AWindow, AQueued, false};
+            XEvent Unused;
+            XCheckIfEvent(ADisplay, &Unused, SpotGrabFocusOut, reinterpret_cast<XPointer>(&Watch));
+            if (Watch.Seen) return true;
+            const uint64_t Now = NowMs();
+            if (Now >= Deadline) return false;
+            WaitForServer(ADisplay, int(std::min<uint64_t>(Deadline - Now, 10)));
+        }
+    }
+    // Without the focus there is nothing to watch: try to take the keyboard
+    // ourselves and let go at once. A grab of ours at the very moment the
+    // window manager grabs would make its grab fail, so it gets a head start.
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    for (;;) {
+        const int Result = XGrabKeyboard(ADisplay, AWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        if (Result == AlreadyGrabbed) return true;
+        if (Result == GrabSuccess) {
+            XUngrabKeyboard(ADisplay, CurrentTime);
+            XFlush(ADisplay);
+        }
+        if (NowMs() >= Deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
 
 }  // namespace
 
@@ -177,24 +262,26 @@ void TX11Window::Raise() {
 
 bool TX11Window::BeginKeyboardMoveSize(bool AMove) {
     if (!Alive() || FPopup || !FShown) return false;
-    if (!FOwner->WmSupports(FOwner->Atoms().NetWmMoveResize)) return false;
+    const Atom MoveResize = FOwner->Atoms().NetWmMoveResize;
+    if (!FOwner->WmSupports(MoveResize)) return false;
     // The window manager has to grab the keyboard and pointer itself; a grab of
     // ours would make its grab fail.
     FOwner->UngrabInput();
+    Display* D = FOwner->Dpy();
+    ::Window Focus = 0;
+    int Revert = 0;
+    XGetInputFocus(D, &Focus, &Revert);
     const POINT Pointer = FOwner->CursorPos();
-    XEvent Event{};
-    Event.xclient.type = ClientMessage;
-    Event.xclient.window = FWindow;
-    Event.xclient.message_type = FOwner->Atoms().NetWmMoveResize;
-    Event.xclient.format = 32;
-    Event.xclient.data.l[0] = Pointer.x;
-    Event.xclient.data.l[1] = Pointer.y;
-    Event.xclient.data.l[2] = AMove ? MoveResizeMoveKeyboard : MoveResizeSizeKeyboard;
-    Event.xclient.data.l[3] = 0;
-    Event.xclient.data.l[4] = 1;  // from a normal application
-    XSendEvent(FOwner->Dpy(), FOwner->Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &Event);
-    XFlush(FOwner->Dpy());
-    return true;
+    const int Queued = XEventsQueued(D, QueuedAfterReading);
+    SendMoveResize(D, FOwner->Root(), FWindow, MoveResize, Pointer,
+                   AMove ? MoveResizeMoveKeyboard : MoveResizeSizeKeyboard);
+    XSync(D, False);
+    if (WaitForWindowManagerGrab(D, FWindow, Focus == FWindow, Queued)) return true;
+    // Not taken in time: a window manager that gets to it later must not take
+    // the keys the caller's own loop is about to read.
+    SendMoveResize(D, FOwner->Root(), FWindow, MoveResize, Pointer, MoveResizeCancel);
+    XFlush(D);
+    return false;
 }
 
 void TX11Window::WriteSizeHints(int ALeft, int ATop, int AWidth, int AHeight) {

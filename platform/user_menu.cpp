@@ -1,0 +1,235 @@
+// Native popup menus: item lists behind checked HMENU handles. A submenu
+// belongs to the one menu it was appended to and goes with it.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <mutex>
+
+#include "platform/handles.h"
+#include "platform/user_internal.h"
+
+namespace Windows::User {
+
+namespace {
+
+struct TMenuObject {
+    std::vector<TMenuItemInfo> Items;
+    HMENU Parent = 0;  // the menu this one was appended to, 0 while free
+};
+
+Handles::THandleTable<TMenuObject>& Menus() {
+    static Handles::THandleTable<TMenuObject> Table(Handles::THandleType::Menu);
+    return Table;
+}
+
+// Items of every menu change under this lock (menus may be built on any thread).
+std::recursive_mutex& MenuLock() {
+    static std::recursive_mutex Lock;
+    return Lock;
+}
+
+std::shared_ptr<TMenuObject> FindMenu(HMENU AMenu) {
+    std::shared_ptr<TMenuObject> M = Menus().Find(AMenu);
+    if (!M) SetLastError(ERROR_INVALID_HANDLE);
+    return M;
+}
+
+// The item an AItem/AFlags pair names: by position, or by command searching
+// submenus depth first. Null when there is none. Call with MenuLock held.
+TMenuItemInfo* Locate(TMenuObject& AMenu, UINT AItem, UINT AFlags, TMenuObject** AOwner = nullptr) {
+    if (AFlags & MF_BYPOSITION) {
+        if (AItem >= AMenu.Items.size()) return nullptr;
+        if (AOwner) *AOwner = &AMenu;
+        return &AMenu.Items[AItem];
+    }
+    for (TMenuItemInfo& I : AMenu.Items) {
+        if (I.Flags & MF_POPUP) {
+            if (std::shared_ptr<TMenuObject> Sub = Menus().Find(I.Sub))
+                if (TMenuItemInfo* Found = Locate(*Sub, AItem, AFlags, AOwner)) return Found;
+        } else if (!(I.Flags & MF_SEPARATOR) && I.Id == (AItem & 0xFFFF)) {
+            if (AOwner) *AOwner = &AMenu;
+            return &I;
+        }
+    }
+    return nullptr;
+}
+
+bool Contains(HMENU ARoot, HMENU AMenu) {
+    if (ARoot == AMenu) return true;
+    std::shared_ptr<TMenuObject> M = Menus().Find(ARoot);
+    if (!M) return false;
+    for (const TMenuItemInfo& I : M->Items)
+        if ((I.Flags & MF_POPUP) && Contains(I.Sub, AMenu)) return true;
+    return false;
+}
+
+void DestroyTree(HMENU AMenu) {
+    std::shared_ptr<TMenuObject> M = Menus().Erase(AMenu);
+    if (!M) return;
+    for (const TMenuItemInfo& I : M->Items)
+        if (I.Flags & MF_POPUP) DestroyTree(I.Sub);
+}
+
+constexpr UINT StateMask = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_MENUBARBREAK | MF_MENUBREAK | MF_SEPARATOR;
+
+}  // namespace
+
+bool MenuItems(HMENU AMenu, std::vector<TMenuItemInfo>& AItems) {
+    std::lock_guard Lock(MenuLock());
+    std::shared_ptr<TMenuObject> M = FindMenu(AMenu);
+    if (!M) return false;
+    AItems = M->Items;
+    return true;
+}
+
+}  // namespace Windows::User
+
+namespace Windows {
+
+using namespace User;
+
+HMENU CreatePopupMenu() {
+    HMENU Menu = Menus().Insert(std::make_shared<TMenuObject>());
+    if (!Menu) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return Menu;
+}
+
+BOOL AppendMenuA(HMENU AMenu, UINT AFlags, UINT_PTR AIDNewItem, const char* ANewItem) {
+    std::lock_guard Lock(MenuLock());
+    std::shared_ptr<TMenuObject> M = FindMenu(AMenu);
+    if (!M) return FALSE;
+    TMenuItemInfo Item;
+    Item.Flags = AFlags & StateMask;
+    if (AFlags & MF_SEPARATOR) {
+        Item.Flags = MF_SEPARATOR | (AFlags & (MF_MENUBREAK | MF_MENUBARBREAK));
+        Item.Id = UINT(AIDNewItem & 0xFFFF);
+    } else if (AFlags & MF_POPUP) {
+        const HMENU Sub = HMENU(AIDNewItem);
+        std::shared_ptr<TMenuObject> S = Menus().Find(Sub);
+        if (!S) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        // One owner per submenu, and no cycles: either would destroy a menu twice.
+        if (S->Parent != 0 || Contains(Sub, AMenu)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        S->Parent = AMenu;
+        Item.Sub = Sub;
+        Item.Text = ANewItem ? ANewItem : "";
+    } else {
+        Item.Id = UINT(AIDNewItem & 0xFFFF);
+        Item.Text = ANewItem ? ANewItem : "";
+    }
+    M->Items.push_back(std::move(Item));
+    return TRUE;
+}
+
+BOOL DestroyMenu(HMENU AMenu) {
+    std::lock_guard Lock(MenuLock());
+    std::shared_ptr<TMenuObject> M = FindMenu(AMenu);
+    if (!M) return FALSE;
+    // A submenu destroyed on its own leaves its parent's item pointing nowhere;
+    // the item is dropped instead.
+    if (M->Parent)
+        if (std::shared_ptr<TMenuObject> P = Menus().Find(M->Parent))
+            P->Items.erase(std::remove_if(P->Items.begin(), P->Items.end(),
+                                          [&](const TMenuItemInfo& I) { return (I.Flags & MF_POPUP) && I.Sub == AMenu; }),
+                           P->Items.end());
+    DestroyTree(AMenu);
+    return TRUE;
+}
+
+BOOL IsMenu(HMENU AMenu) { return Menus().Contains(AMenu) ? TRUE : FALSE; }
+
+int GetMenuItemCount(HMENU AMenu) {
+    std::lock_guard Lock(MenuLock());
+    std::shared_ptr<TMenuObject> M = FindMenu(AMenu);
+    return M ? int(M->Items.size()) : -1;
+}
+
+UINT GetMenuItemID(HMENU AMenu, int APos) {
+    std::lock_guard Lock(MenuLock());
+    std::shared_ptr<TMenuObject> M = FindMenu(AMenu);
+    if (!M || APos < 0 || size_t(APos) >= M->Items.size()) return 0xFFFFFFFFu;
+    const TMenuItemInfo& I = M->Items[size_t(APos)];
+    return (I.Flags & (MF_POPUP | MF_SEPARATOR)) ? 0xFFFFFFFFu : I.Id;
+}
+
+HMENU GetSubMenu(HMENU AMenu, int APos) {
+    std::lock_guard Lock(MenuLock());
+    std::shared_ptr<TMenuObject> M = FindMenu(AMenu);
+    if (!M || APos < 0 || size_t(APos) >= M->Items.size()) return 0;
+    return M->Items[size_t(APos)].Sub;
+}
+
+UINT GetMenuState(HMENU AMenu, UINT AItem, UINT AFlags) {
+    std::lock_guard Lock(MenuLock());
+    std::shared_ptr<TMenuObject> M = FindMenu(AMenu);
+    if (!M) return 0xFFFFFFFFu;
+    TMenuItemInfo* I = Locate(*M, AItem, AFlags);
+    if (!I) return 0xFFFFFFFFu;
+    return I->Flags | (I->Default ? MF_DEFAULT : 0);
+}
+
+std::string GetMenuText(HMENU AMenu, UINT AItem, UINT AFlags) {
+    std::lock_guard Lock(MenuLock());
+    std::shared_ptr<TMenuObject> M = FindMenu(AMenu);
+    if (!M) return std::string();
+    TMenuItemInfo* I = Locate(*M, AItem, AFlags);
+    return I ? I->Text : std::string();
+}
+
+int GetMenuStringA(HMENU AMenu, UINT AItem, char* ABuffer, int AMax, UINT AFlags) {
+    const std::string Text = GetMenuText(AMenu, AItem, AFlags);
+    if (!ABuffer) return int(Text.size());
+    if (AMax <= 0) return 0;
+    const size_t N = std::min(Text.size(), size_t(AMax - 1));
+    std::memcpy(ABuffer, Text.data(), N);
+    ABuffer[N] = 0;
+    return int(N);
+}
+
+BOOL SetMenuDefaultItem(HMENU AMenu, UINT AItem, UINT AByPos) {
+    std::lock_guard Lock(MenuLock());
+    std::shared_ptr<TMenuObject> M = FindMenu(AMenu);
+    if (!M) return FALSE;
+    TMenuItemInfo* Target = nullptr;
+    if (AItem != 0xFFFFFFFFu) {
+        Target = Locate(*M, AItem, AByPos ? MF_BYPOSITION : MF_BYCOMMAND);
+        // By command the default must be an item of this menu itself.
+        if (!Target || (!AByPos && std::none_of(M->Items.begin(), M->Items.end(),
+                                                [&](const TMenuItemInfo& I) { return &I == Target; }))) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+    }
+    for (TMenuItemInfo& I : M->Items) I.Default = &I == Target;
+    return TRUE;
+}
+
+namespace {
+BOOL ChangeItem(HMENU AMenu, UINT AItem, UINT AFlags, UINT AMask, UINT AValue, BOOL AWasSet(UINT)) {
+    std::lock_guard Lock(MenuLock());
+    std::shared_ptr<TMenuObject> M = FindMenu(AMenu);
+    if (!M) return BOOL(-1);
+    TMenuItemInfo* I = Locate(*M, AItem, AFlags);
+    if (!I) return BOOL(-1);
+    const BOOL Old = AWasSet(I->Flags);
+    I->Flags = (I->Flags & ~AMask) | (AValue & AMask);
+    return Old;
+}
+}  // namespace
+
+// Both return the previous state (MF_GRAYED / MF_CHECKED or 0), -1 when there is no such item.
+BOOL EnableMenuItem(HMENU AMenu, UINT AItem, UINT AEnable) {
+    return ChangeItem(AMenu, AItem, AEnable, MF_GRAYED | MF_DISABLED, AEnable,
+                      [](UINT F) -> BOOL { return BOOL(F & (MF_GRAYED | MF_DISABLED)); });
+}
+
+BOOL CheckMenuItem(HMENU AMenu, UINT AItem, UINT ACheck) {
+    return ChangeItem(AMenu, AItem, ACheck, MF_CHECKED, ACheck, [](UINT F) -> BOOL { return BOOL(F & MF_CHECKED); });
+}
+
+}  // namespace Windows

@@ -1,0 +1,155 @@
+// Keyboard move and size of a top-level window (SC_MOVE, SC_SIZE).
+//
+// The display's own mode comes first (on X11 the window manager's keyboard
+// move/resize): it knows the frame, the screen edges and the user's habits.
+// Where it has none, or does not take the keyboard, this modal loop does the
+// job, with the input grabbed to the window:
+//
+//   input                      move                        size
+//   Left / Right / Up / Down   10 px that way              Right / Down grow, Left / Up
+//                                                          shrink the width / height by
+//                                                          10 px (never below 32 px, or
+//                                                          the size it had when smaller)
+//   Enter, a click             ends; the window stays where it is now
+//   Escape                     ends; the window goes back to where it was
+//   window hidden or gone      ends
+//   WM_QUIT                    ends as Enter, and is queued again for the loop outside
+//   other keys and the mouse   swallowed: they reach no window meanwhile
+//   anything else              dispatched as usual (posted messages, paints,
+//                              timers, requests from other threads)
+//
+// The window gets WM_ENTERSIZEMOVE before and WM_EXITSIZEMOVE after. Only one
+// such loop runs at a time; a second request while it runs is ignored, and so
+// is a request when the input cannot be grabbed.
+#include <algorithm>
+
+#include "platform/user_internal.h"
+#include "platform/user_movesize.h"
+
+namespace Windows::User {
+namespace {
+
+constexpr int StepPixels = 10;
+constexpr int MinimumSize = 32;
+
+bool Running = false;  // main thread
+
+bool IsKeyMessage(UINT AMsg) { return AMsg >= WM_KEYFIRST && AMsg <= WM_KEYLAST; }
+bool IsMouseMessage(UINT AMsg) { return AMsg >= WM_MOUSEFIRST && AMsg <= WM_MOUSELAST; }
+bool IsButtonDown(UINT AMsg) {
+    switch (AMsg) {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONDBLCLK: return true;
+        default: return false;
+    }
+}
+bool IsButtonUp(UINT AMsg) { return AMsg == WM_LBUTTONUP || AMsg == WM_RBUTTONUP || AMsg == WM_MBUTTONUP; }
+
+class TMoveSizeLoop {
+public:
+    TMoveSizeLoop(HWND AWindow, bool AMove) : FWindow(AWindow), FMove(AMove) {}
+
+    ~TMoveSizeLoop() {
+        if (FGrabbed) EnsureBackend().UngrabInput();
+        Running = false;
+    }
+
+    void Run() {
+        Running = true;
+        GetWindowRect(FWindow, &FOriginal);
+        // Without the input (someone else holds it) the loop would wait for keys
+        // that never come.
+        FGrabbed = EnsureBackend().GrabInput(FWindow);
+        if (!FGrabbed) return;
+        Deliver(FWindow, WM_ENTERSIZEMOVE, 0, 0);
+        bool Restore = false;
+        bool Pressed = false;  // a press seen here: its release ends the loop
+        while (IsWindow(FWindow) && IsWindowVisible(FWindow)) {
+            MSG M{};
+            const BOOL Got = GetMessageA(&M, 0, 0, 0);
+            if (Got < 0) break;
+            if (Got == 0) {
+                PostQuitMessage(int(M.wParam));
+                break;
+            }
+            if (IsKeyMessage(M.message)) {
+                if (M.message != WM_KEYDOWN && M.message != WM_SYSKEYDOWN) continue;
+                if (M.wParam == VK_RETURN) break;
+                if (M.wParam == VK_ESCAPE) {
+                    Restore = true;
+                    break;
+                }
+                Step(UINT(M.wParam));
+                continue;
+            }
+            if (IsMouseMessage(M.message)) {
+                if (IsButtonDown(M.message)) Pressed = true;
+                if (IsButtonUp(M.message) && Pressed) break;
+                continue;
+            }
+            DispatchMessageA(&M);
+        }
+        if (!IsWindow(FWindow)) return;
+        if (Restore)
+            SetWindowPos(FWindow, 0, FOriginal.left, FOriginal.top, FOriginal.right - FOriginal.left,
+                         FOriginal.bottom - FOriginal.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        Deliver(FWindow, WM_EXITSIZEMOVE, 0, 0);
+    }
+
+private:
+    void Step(UINT AKey) {
+        int DX = 0, DY = 0;
+        switch (AKey) {
+            case VK_LEFT: DX = -StepPixels; break;
+            case VK_RIGHT: DX = StepPixels; break;
+            case VK_UP: DY = -StepPixels; break;
+            case VK_DOWN: DY = StepPixels; break;
+            default: return;
+        }
+        RECT R;
+        if (!GetWindowRect(FWindow, &R)) return;
+        const int Width = R.right - R.left, Height = R.bottom - R.top;
+        if (FMove) {
+            SetWindowPos(FWindow, 0, R.left + DX, R.top + DY, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            return;
+        }
+        auto Resize = [](int ASize, int ADelta) {
+            return ADelta >= 0 ? ASize + ADelta : std::max(ASize + ADelta, std::min(ASize, MinimumSize));
+        };
+        SetWindowPos(FWindow, 0, 0, 0, Resize(Width, DX), Resize(Height, DY),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    HWND FWindow;
+    bool FMove;
+    bool FGrabbed = false;
+    RECT FOriginal{0, 0, 0, 0};
+};
+
+}  // namespace
+
+void KeyboardMoveSize(HWND ATopLevel, bool AMove) {
+    if (Running) return;
+    PWindow W = Find(ATopLevel);
+    if (!W) return;
+    {
+        TTreeLock Lock = LockTree();
+        if (!W->Alive || W->Destroying || !IsTopLevel(W.get()) || !W->Visible ||
+            W->ShowState != Backend::TShowState::Normal)
+            return;
+    }
+    // The display's mode needs the keyboard and the pointer for itself, and ours
+    // takes them again: nothing of ours may hold them now.
+    ReleaseCapture();
+    Backend::IBackend& Display = EnsureBackend();
+    Display.UngrabInput();
+    if (W->Native && W->Native->BeginKeyboardMoveSize(AMove)) return;
+    if (!W->Alive) return;
+    TMoveSizeLoop(ATopLevel, AMove).Run();
+}
+
+}  // namespace Windows::User

@@ -1,0 +1,70 @@
+// Forms on a headless display, with the application object reset for each
+// test and forms that tell when they are destroyed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classlib/Forms.h"
+#include "platform/Windows.h"
+#include "platform/backends/headless/Headless.h"
+#include "platform/backends/menu/MenuRender.h"
+
+namespace FormsTest {
+
+using Windows::Backend::TShowState;
+namespace Headless = Windows::Headless;
+
+// A form that counts its kind alive and can set a flag when it goes.
+class TTrackedForm : public Forms::TForm {
+public:
+    explicit TTrackedForm(Classes::TComponent* AOwner) : TForm(AOwner) { ++Live; }
+    ~TTrackedForm() override {
+        --Live;
+        if (Gone != nullptr) *Gone = true;
+    }
+    static inline int Live = 0;
+    bool* Gone = nullptr;
+};
+
+class FormsFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Headless::Install();
+        Windows::MenuRender::SetFontFiles("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                          "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+        Forms::Application->Initialize();
+        Forms::Application->SetHelpHook(nullptr);
+        Forms::Application->SetHelpFile("");
+        FOwner = std::make_unique<Classes::TComponent>(nullptr);
+    }
+
+    void TearDown() override {
+        FOwner.reset();
+        Forms::Application->DestroyComponents();
+        Windows::ShutdownWindowLayer();
+        EXPECT_EQ(TTrackedForm::Live, 0);
+    }
+
+    // A form owned by the test (not the application), at the given bounds, hidden.
+    TTrackedForm* NewForm(int ALeft = 100, int ATop = 100, int AWidth = 200, int AHeight = 150) {
+        auto* Form = new TTrackedForm(FOwner.get());
+        Form->SetBounds(ALeft, ATop, AWidth, AHeight);
+        return Form;
+    }
+
+    static bool Pump(const std::function<bool()>& ACondition) { return Headless::PumpUntil(ACondition, 10000); }
+
+    static Windows::RECT Bounds(Forms::TCustomForm* AForm) {
+        Windows::RECT R{};
+        Windows::GetWindowRect(AForm->Handle(), &R);
+        return R;
+    }
+
+    std::unique_ptr<Classes::TComponent> FOwner;
+};
+
+}  // namespace FormsTest

@@ -1,0 +1,126 @@
+// Shared by the menu renderer's tests: fonts by path, entries in one line each,
+// and menus drawn into pictures that can be searched by colour.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "PngImage.h"
+#include "platform/backends/menu/MenuRender.h"
+
+namespace MenuTest {
+
+using namespace Windows::MenuRender;
+using Windows::RECT;
+
+inline const std::string FontDir = "/usr/share/fonts/truetype/dejavu/";
+inline const std::string RegularFont = FontDir + "DejaVuSans.ttf";
+inline const std::string BoldFont = FontDir + "DejaVuSans-Bold.ttf";
+
+constexpr uint32_t Frame = 0xA0A0A0;
+// What Draw must paint over: any of it left behind is a pixel Draw forgot.
+constexpr uint32_t Unpainted = 0xFF00FF;
+
+using TFlag = bool TMenuEntry::*;
+constexpr TFlag Checked = &TMenuEntry::Checked, Grayed = &TMenuEntry::Grayed, Default = &TMenuEntry::Default,
+                Popup = &TMenuEntry::Popup, MenuBreak = &TMenuEntry::MenuBreak,
+                MenuBarBreak = &TMenuEntry::MenuBarBreak;
+
+inline TMenuEntry Entry(std::string AText, std::initializer_list<TFlag> AFlags = {}) {
+    TMenuEntry E;
+    E.Text = std::move(AText);
+    for (TFlag F : AFlags) E.*F = true;
+    return E;
+}
+inline TMenuEntry Separator() {
+    TMenuEntry E;
+    E.Separator = true;
+    return E;
+}
+
+struct TPicture : TestPng::TImage {
+    TMenuLayout Layout;
+    uint32_t At(int X, int Y) const { return Pixels[size_t(Y) * size_t(Width) + size_t(X)]; }
+    RECT Item(size_t I) const { return Layout.Items.at(I); }
+};
+
+// The box around the pixels of a rectangle that differ from ABackground.
+struct TInk {
+    int Left = -1, Top = -1, Right = -1, Bottom = -1;  // inclusive; -1 when there is none
+    int Count = 0;
+};
+
+inline TInk InkIn(const TPicture& APicture, const RECT& AArea, uint32_t ABackground) {
+    TInk Ink;
+    for (int Y = AArea.top; Y < AArea.bottom; ++Y)
+        for (int X = AArea.left; X < AArea.right; ++X) {
+            if (APicture.At(X, Y) == ABackground) continue;
+            if (Ink.Count++ == 0) {
+                Ink.Left = Ink.Right = X;
+                Ink.Top = Ink.Bottom = Y;
+            }
+            Ink.Left = std::min(Ink.Left, X);
+            Ink.Right = std::max(Ink.Right, X);
+            Ink.Top = std::min(Ink.Top, Y);
+            Ink.Bottom = std::max(Ink.Bottom, Y);
+        }
+    return Ink;
+}
+
+// Pixels of a rectangle that satisfy a test.
+template <class F>
+int CountIn(const TPicture& APicture, const RECT& AArea, F ATest) {
+    int N = 0;
+    for (int Y = AArea.top; Y < AArea.bottom; ++Y)
+        for (int X = AArea.left; X < AArea.right; ++X) N += ATest(APicture.At(X, Y)) ? 1 : 0;
+    return N;
+}
+
+// Where two pictures of one size differ.
+inline TInk Difference(const TPicture& A, const TPicture& B) {
+    TInk D;
+    for (int Y = 0; Y < A.Height; ++Y)
+        for (int X = 0; X < A.Width; ++X) {
+            if (A.At(X, Y) == B.At(X, Y)) continue;
+            if (D.Count++ == 0) {
+                D.Left = D.Right = X;
+                D.Top = D.Bottom = Y;
+            }
+            D.Left = std::min(D.Left, X);
+            D.Right = std::max(D.Right, X);
+            D.Top = std::min(D.Top, Y);
+            D.Bottom = std::max(D.Bottom, Y);
+        }
+    return D;
+}
+
+inline TPicture Render(const std::vector<TMenuEntry>& AEntries, int AHighlighted = -1) {
+    TPicture P;
+    P.Layout = Layout(AEntries);
+    P.Width = P.Layout.Width;
+    P.Height = P.Layout.Height;
+    P.Pixels.assign(size_t(P.Width) * size_t(P.Height), Unpainted);
+    Draw(AEntries, P.Layout, AHighlighted, reinterpret_cast<uint8_t*>(P.Pixels.data()), P.Width, P.Height,
+         size_t(P.Width) * 4);
+    return P;
+}
+
+inline int MaxChannel(uint32_t APixel) {
+    return std::max({int(APixel >> 16 & 0xFF), int(APixel >> 8 & 0xFF), int(APixel & 0xFF)});
+}
+
+// Every test draws with the DejaVu files by path at 12 px, whatever the machine's font setup.
+class MenuRenderTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetFontFiles(RegularFont, BoldFont);
+        SetPixelSize(12);
+    }
+    void TearDown() override { SetPixelSize(12); }
+};
+
+}  // namespace MenuTest

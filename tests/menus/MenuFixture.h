@@ -1,0 +1,26 @@
+// A headless display with fixed fonts, for tests that show popup menus.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "platform/Windows.h"
+#include "platform/backends/headless/Headless.h"
+#include "platform/backends/menu/MenuRender.h"
+
+namespace MenuTest {
+
+inline void UseTestFonts() {
+    Windows::MenuRender::SetFontFiles("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                      "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+}
+
+class MenuFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Windows::Headless::Install();
+        UseTestFonts();
+    }
+    void TearDown() override { Windows::ShutdownWindowLayer(); }
+};
+
+}  // namespace MenuTest

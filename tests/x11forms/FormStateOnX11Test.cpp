@@ -1,0 +1,291 @@
+// Window state, keyboard move and size, and closing, with a real window
+// manager: run under tools/with-xvfb.sh (Xvfb with openbox), driven by xdotool.
+// What the server and the window manager did is read back through a
+// connection of the test's own.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classlib/Forms.h"
+#include "platform/backends/x11/x11_backend.h"
+
+// Xlib's macros (None, Expose, ...) clash with names above: it comes last.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+bool Pump(const std::function<bool()>& ACondition, int ATimeoutMs = 10000) {
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
+    while (!ACondition()) {
+        if (std::chrono::steady_clock::now() > Deadline) return false;
+        Windows::ProcessMessages();
+        Windows::WaitMessageTimeout(20);
+    }
+    return true;
+}
+
+int Shell(const std::string& ACommand) { return std::system(ACommand.c_str()); }
+
+// Runs xdotool from the main thread's queue: after SendMessage has started the
+// keyboard mode (the window manager's, which returns at once, or our own loop,
+// which serves the queue while it runs).
+void TypeOnceStarted(const std::string& AKeys) {
+    Windows::PostToMainThread([AKeys] { Shell("xdotool key --delay 40 " + AKeys); });
+}
+
+class TProbe {
+public:
+    TProbe() : FDisplay(XOpenDisplay(nullptr)) {}
+    ~TProbe() {
+        if (FDisplay) XCloseDisplay(FDisplay);
+    }
+    Display* Dpy() const { return FDisplay; }
+    ::Window Root() const { return DefaultRootWindow(FDisplay); }
+
+    ::Window FindByTitle(const std::string& ATitle) { return Find(Root(), ATitle); }
+
+    std::vector<long> Longs(::Window AWindow, const char* AName, Atom AType) {
+        std::vector<long> Result;
+        Atom Type;
+        int Format;
+        unsigned long Count, After;
+        unsigned char* Data = nullptr;
+        if (XGetWindowProperty(FDisplay, AWindow, XInternAtom(FDisplay, AName, False), 0, 64, False, AType, &Type,
+                               &Format, &Count, &After, &Data) == Success &&
+            Data != nullptr && Format == 32) {
+            for (unsigned long I = 0; I < Count; ++I) Result.push_back(reinterpret_cast<long*>(Data)[I]);
+        }
+        if (Data) XFree(Data);
+        return Result;
+    }
+
+    long WmState(::Window AWindow) {
+        const Atom WmStateAtom = XInternAtom(FDisplay, "WM_STATE", False);
+        const std::vector<long> State = Longs(AWindow, "WM_STATE", WmStateAtom);
+        return State.empty() ? -1 : State[0];
+    }
+
+    // The client area on the root window, as the server has it.
+    Windows::RECT ClientRect(::Window AWindow) {
+        XWindowAttributes A{};
+        XGetWindowAttributes(FDisplay, AWindow, &A);
+        int X = 0, Y = 0;
+        ::Window Child;
+        XTranslateCoordinates(FDisplay, AWindow, Root(), 0, 0, &X, &Y, &Child);
+        return Windows::RECT{X, Y, X + A.width, Y + A.height};
+    }
+
+    // True when nobody holds the keyboard (the window manager's mode is over).
+    bool KeyboardFree() {
+        const int Result = XGrabKeyboard(FDisplay, Root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        if (Result == GrabSuccess) XUngrabKeyboard(FDisplay, CurrentTime);
+        XSync(FDisplay, False);
+        return Result == GrabSuccess;
+    }
+
+    // What a pager's close button does: asks the window manager to close the window.
+    void AskToClose(::Window AWindow) {
+        XEvent Event{};
+        Event.xclient.type = ClientMessage;
+        Event.xclient.window = AWindow;
+        Event.xclient.message_type = XInternAtom(FDisplay, "_NET_CLOSE_WINDOW", False);
+        Event.xclient.format = 32;
+        Event.xclient.data.l[0] = CurrentTime;
+        Event.xclient.data.l[1] = 2;  // from a pager
+        XSendEvent(FDisplay, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &Event);
+        XSync(FDisplay, False);
+    }
+
+private:
+    ::Window Find(::Window AWindow, const std::string& ATitle) {
+        char* Name = nullptr;
+        if (XFetchName(FDisplay, AWindow, &Name) && Name != nullptr) {
+            const bool Match = ATitle == Name;
+            XFree(Name);
+            if (Match) return AWindow;
+        }
+        ::Window Root, Parent, *Children = nullptr;
+        unsigned Count = 0;
+        ::Window Found = 0;
+        if (XQueryTree(FDisplay, AWindow, &Root, &Parent, &Children, &Count)) {
+            for (unsigned I = 0; I < Count && Found == 0; ++I) Found = Find(Children[I], ATitle);
+            if (Children) XFree(Children);
+        }
+        return Found;
+    }
+    Display* FDisplay;
+};
+
+class FormStateOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (run under tools/with-xvfb.sh)";
+        ASSERT_NE(Probe.Dpy(), nullptr);
+        Windows::Backend::RegisterX11Backend();
+        Windows::SetBackend(Windows::Backend::CreateBackend("x11"));
+        Forms::Application->Initialize();
+        // Keep the pointer off the form: crossing events are not what these tests are about.
+        XWarpPointer(Probe.Dpy(), 0, Probe.Root(), 0, 0, 0, 0, 1270, 1010);
+        XSync(Probe.Dpy(), False);
+        Title = "TovrenFormState-" + std::to_string(getpid()) + "-" + std::to_string(++Serial);
+        Forms::Application->CreateForm(Form);
+        Form->SetCaption(Title);
+        Form->SetBounds(200, 150, 300, 200);
+    }
+
+    void TearDown() override {
+        Forms::Application->DestroyComponents();
+        Windows::ShutdownWindowLayer();
+    }
+
+    // Shows the form and waits until the window manager has it and gives it the focus.
+    void ShowManaged() {
+        Form->Show();
+        ASSERT_TRUE(Pump([&] { return (XWindow = Probe.FindByTitle(Title)) != 0; })) << "the form never appeared";
+        ASSERT_TRUE(Pump([&] {
+            return Probe.Longs(XWindow, "_NET_FRAME_EXTENTS", XA_CARDINAL).size() == 4 &&
+                   Windows::GetActiveWindow() == Form->Handle();
+        })) << "the window manager never took the form";
+        Original = Probe.ClientRect(XWindow);
+    }
+
+    Windows::LRESULT Command(Windows::WPARAM ACommand) {
+        return Windows::SendMessageA(Form->Handle(), Messages::WM_SYSCOMMAND, ACommand, 0);
+    }
+
+    static inline int Serial = 0;
+    TProbe Probe;
+    std::string Title;
+    Forms::TForm* Form = nullptr;
+    ::Window XWindow = 0;
+    Windows::RECT Original{};
+};
+
+TEST_F(FormStateOnX11, MinimizedIsIconicAndRestoreMapsItAgain) {
+    ShowManaged();
+    Form->SetWindowState(Forms::wsMinimized);
+    EXPECT_TRUE(Pump([&] { return Probe.WmState(XWindow) == IconicState; })) << "WM_STATE never became iconic";
+    EXPECT_TRUE(Pump([&] { return Windows::IsIconic(Form->Handle()) != 0; }));
+    EXPECT_EQ(Form->WindowState(), Forms::wsMinimized);
+
+    Form->SetWindowState(Forms::wsNormal);
+    EXPECT_TRUE(Pump([&] {
+        XWindowAttributes A{};
+        XGetWindowAttributes(Probe.Dpy(), XWindow, &A);
+        return Probe.WmState(XWindow) == NormalState && A.map_state == IsViewable;
+    }));
+    // The window manager's reports come late (the iconic one may even arrive
+    // after the restore was asked for); the form ends up with what it last said.
+    EXPECT_TRUE(Pump([&] { return Form->WindowState() == Forms::wsNormal && !Windows::IsIconic(Form->Handle()); }));
+}
+
+TEST_F(FormStateOnX11, MaximizedFillsTheWorkAreaAndRestoreGoesBack) {
+    ShowManaged();
+    const std::vector<long> Work = Probe.Longs(Probe.Root(), "_NET_WORKAREA", XA_CARDINAL);
+    ASSERT_GE(Work.size(), 4u);
+    Form->SetWindowState(Forms::wsMaximized);
+    // The frame (client plus the window manager's extents) covers the work area.
+    auto Fills = [&] {
+        const std::vector<long> E = Probe.Longs(XWindow, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+        if (E.size() != 4) return false;
+        const Windows::RECT C = Probe.ClientRect(XWindow);
+        return C.left - E[0] == Work[0] && C.top - E[2] == Work[1] && C.right + E[1] == Work[0] + Work[2] &&
+               C.bottom + E[3] == Work[1] + Work[3];
+    };
+    EXPECT_TRUE(Pump(Fills)) << "the maximized window does not fill the work area";
+    EXPECT_EQ(Form->WindowState(), Forms::wsMaximized);
+    EXPECT_TRUE(Pump([&] { return Form->Width() == Probe.ClientRect(XWindow).right - Probe.ClientRect(XWindow).left; }));
+
+    Form->SetWindowState(Forms::wsNormal);
+    EXPECT_TRUE(Pump([&] {
+        const Windows::RECT C = Probe.ClientRect(XWindow);
+        return C.right - C.left == 300 && C.bottom - C.top == 200 && C.left == Original.left && C.top == Original.top;
+    })) << "restoring did not bring back the old bounds";
+    EXPECT_TRUE(Pump([&] { return Form->Width() == 300 && Form->Left() == Original.left; }));
+    EXPECT_EQ(Form->WindowState(), Forms::wsNormal);
+}
+
+TEST_F(FormStateOnX11, KeyboardMoveMovesRightAndEnds) {
+    ShowManaged();
+    TypeOnceStarted("Right Right Right Return");
+    Command(Messages::SC_MOVE);
+    EXPECT_TRUE(Pump([&] { return Probe.KeyboardFree() && Form->Left() > Original.left; }))
+        << "the form did not move right (left " << Form->Left() << ", was " << Original.left << ")";
+    EXPECT_TRUE(Pump([&] { return Probe.ClientRect(XWindow).left == Form->Left(); }));
+    EXPECT_EQ(Form->Width(), 300);
+    EXPECT_EQ(Form->Top(), Original.top);
+}
+
+TEST_F(FormStateOnX11, KeyboardMoveEscapePutsItBack) {
+    ShowManaged();
+    TypeOnceStarted("Right Right Right Escape");
+    Command(Messages::SC_MOVE);
+    EXPECT_TRUE(Pump([&] {
+        return Probe.KeyboardFree() && Form->Left() == Original.left && Probe.ClientRect(XWindow).left == Original.left;
+    })) << "the form did not go back (left " << Form->Left() << ", was " << Original.left << ")";
+    EXPECT_EQ(Form->Top(), Original.top);
+}
+
+TEST_F(FormStateOnX11, KeyboardMoveOfAWindowWithoutTheFocus) {
+    ShowManaged();
+    auto* Other = new Forms::TForm(Forms::Application);
+    Other->SetCaption(Title + "-other");
+    Other->SetBounds(700, 500, 200, 150);
+    Other->Show();
+    ASSERT_TRUE(Pump([&] { return Windows::GetActiveWindow() == Other->Handle(); }));
+    TypeOnceStarted("Right Right Right Return");
+    Command(Messages::SC_MOVE);
+    EXPECT_TRUE(Pump([&] { return Probe.KeyboardFree() && Form->Left() > Original.left; }))
+        << "the form did not move right (left " << Form->Left() << ", was " << Original.left << ")";
+    EXPECT_EQ(Other->Left(), 700);
+}
+
+TEST_F(FormStateOnX11, KeyboardSizeGrows) {
+    ShowManaged();
+    // In openbox's mode the first arrow picks the edge and the next ones move it.
+    TypeOnceStarted("Right Right Right Return");
+    Command(Messages::SC_SIZE);
+    EXPECT_TRUE(Pump([&] { return Probe.KeyboardFree() && Form->Width() > 300; }))
+        << "the form did not grow (width " << Form->Width() << ")";
+    EXPECT_TRUE(Pump([&] {
+        const Windows::RECT C = Probe.ClientRect(XWindow);
+        return C.right - C.left == Form->Width();
+    }));
+    EXPECT_EQ(Form->Left(), Original.left);
+}
+
+TEST_F(FormStateOnX11, ClosingTheMainFormThroughTheWindowManagerEndsRun) {
+    ShowManaged();
+    ASSERT_EQ(Forms::Application->MainForm(), Form);
+    int Closes = 0;
+    Form->SetOnClose([&](System::TObject*, Forms::TCloseAction&) { ++Closes; });
+    const ::Window Target = XWindow;
+    TProbe* P = &Probe;
+    Windows::PostToMainThread([P, Target] { P->AskToClose(Target); });
+    // Should the close never come, a timer ends the run so that the test fails instead of hanging.
+    bool TimedOut = false;
+    Windows::TCreateParams Params;
+    Params.WndParent = Windows::HWND_MESSAGE;
+    const Windows::HWND Watchdog = Windows::CreateWindowExA(Params, [&](Messages::TMessage& M) {
+        if (M.Msg != Messages::WM_TIMER) return;
+        TimedOut = true;
+        Forms::Application->Terminate();
+    });
+    Windows::SetTimer(Watchdog, 1, 20000);
+    Forms::Application->Run();
+    Windows::DestroyWindow(Watchdog);
+    EXPECT_FALSE(TimedOut);
+    EXPECT_TRUE(Forms::Application->Terminated());
+    EXPECT_EQ(Closes, 1);
+}
+
+}  // namespace
