@@ -35,6 +35,9 @@ TOVREN_IMPLEMENT_CLASS(TMorphThread, [](Classes::TPropertyTable<TMorphThread>& P
 
 namespace {
 
+// Form files name the button by its class.
+const bool Registered = (Classes::RegisterClass(TMorphBitButton::StaticClass()), true);
+
 // Copies a 24-bit bitmap into a frame at the same column and the same row counted
 // from the top; what lies outside the frame is dropped. A 24-bit bitmap row holds
 // blue, green, red like a frame row, so each row is one copy.
@@ -446,5 +449,7 @@ void TMorphBitButton::Paint() {
         FDisabled->Draw(Canvas(), X, Yt);
     }
 }
+
+void Register() { Classes::RegisterComponents("Lustrel", {TMorphBitButton::StaticClass()}); }
 
 }  // namespace MorphBitButton

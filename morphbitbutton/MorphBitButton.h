@@ -211,4 +211,7 @@ private:
     std::recursive_mutex FPaintLock;
 };
 
+// Puts TMorphBitButton on the palette page "Lustrel".
+void Register();
+
 }  // namespace MorphBitButton

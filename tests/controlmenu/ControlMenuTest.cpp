@@ -122,6 +122,15 @@ TEST_F(CaptionFixture, DestroyingTheInputMenuEmptiesTheReference) {
     EXPECT_EQ(GetMenuItemCount(Menu->GetOutputMenu()->Handle()), 7);
 }
 
+TEST(Registration, BothComponentsGoOnTheLustrelPage) {
+    ControlMenu::Register();
+    MorphBitButton::Register();
+    const std::vector<Classes::TClass> Page = Classes::ComponentsOnPage("Lustrel");
+    EXPECT_EQ(Page, (std::vector<Classes::TClass>{TControlMenu::StaticClass(), TMorphBitButton::StaticClass()}));
+    EXPECT_EQ(Classes::FindClass("TMorphBitButton"), TMorphBitButton::StaticClass());
+    EXPECT_EQ(Classes::FindClass("TControlMenu"), TControlMenu::StaticClass());
+}
+
 TEST_F(CaptionFixture, AControlMenuNotOwnedByAFormSaysSo) {
     Classes::TComponent Holder(nullptr);
     auto* Stray = new TControlMenu(&Holder);
