@@ -73,18 +73,19 @@ void TMorphThread::AutoInitialize() {
 
 void TMorphThread::Notification(Classes::TComponent* AComponent, Classes::TOperation AOperation) {
     inherited::Notification(AComponent, AOperation);
-    if (AOperation == Classes::opRemove && AComponent == FMorphBitButton) FMorphBitButton = nullptr;
+    if (AOperation == Classes::opRemove && AComponent == FMorphBitButton.load()) FMorphBitButton.store(nullptr);
 }
 
 void TMorphThread::Execute() {
     inherited::Execute();
-    TMorphBitButton* Button = FMorphBitButton;
+    TMorphBitButton* Button = FMorphBitButton.load();
     if (Button == nullptr) return;
-    // The bounds are fixed from the start: other writers of Percent do not
-    // change where this run goes.
+    // The bounds are fixed from the start: other writers of Percent and
+    // MorphTo do not change where this run goes.
     const int From = Button->Percent();
-    const int To = FMorphTo ? 100 : 0;
-    const int Step = FMorphTo ? 1 : -1;
+    const bool Up = FMorphTo.load();
+    const int To = Up ? 100 : 0;
+    const int Step = Up ? 1 : -1;
     for (int I = From;; I += Step) {
         Button->SetPercent(I);
         Windows::Sleep(3);

@@ -73,17 +73,18 @@ public:
     void Notification(Classes::TComponent* AComponent, Classes::TOperation AOperation) override;
     void Execute() override;
 
-    TMorphBitButton* MorphBitButton() const { return FMorphBitButton; }
-    void SetMorphBitButton(TMorphBitButton* AValue) { FMorphBitButton = AValue; }
-    bool MorphTo() const { return FMorphTo; }
-    void SetMorphTo(bool AValue) { FMorphTo = AValue; }
+    TMorphBitButton* MorphBitButton() const { return FMorphBitButton.load(); }
+    void SetMorphBitButton(TMorphBitButton* AValue) { FMorphBitButton.store(AValue); }
+    bool MorphTo() const { return FMorphTo.load(); }
+    void SetMorphTo(bool AValue) { FMorphTo.store(AValue); }
 
 private:
     void AutoInitialize();
 
-    // Both set on the main thread only while no run is active (the run reads them).
-    TMorphBitButton* FMorphBitButton = nullptr;
-    bool FMorphTo = false;
+    // Written on the main thread, also during a run (MorphEnter while one is
+    // active; the button's removal from its form), read once by each run.
+    std::atomic<TMorphBitButton*> FMorphBitButton{nullptr};
+    std::atomic<bool> FMorphTo{false};
 };
 
 class TMorphBitButton : public Controls::TCustomControl {
