@@ -18,9 +18,8 @@
 #include "morphbitbutton/MorphBitButton.h"
 #include "platform/backends/x11/x11_backend.h"
 
-// Xlib's macros (None, Expose, ...) clash with names above: it comes last.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+// Brings Xlib, whose macros clash with names above: it comes last.
+#include "../support/X11Probe.h"
 
 namespace {
 
@@ -34,125 +33,27 @@ public:
 
 using Clock = std::chrono::steady_clock;
 
-bool Pump(const std::function<bool()>& ACondition, int ATimeoutMs = 15000) {
-    const auto Deadline = Clock::now() + std::chrono::milliseconds(ATimeoutMs);
-    while (!ACondition()) {
-        if (Clock::now() > Deadline) return false;
-        Windows::ProcessMessages();
-        Windows::WaitMessageTimeout(20);
-    }
-    return true;
-}
+using X11Probe::Pump;
 
-// The driver's own view of the server.
-class TServer {
+// The driver thread's own view of the server, with the title of our form.
+class TServer : public X11Probe::TProbe {
 public:
-    TServer() : FDisplay(XOpenDisplay(nullptr)) {}
-    ~TServer() {
-        if (FDisplay) XCloseDisplay(FDisplay);
-    }
-    bool Ok() const { return FDisplay != nullptr; }
-
-    // A mapped popup menu window (override-redirect, typed as a popup menu): its
-    // top-left corner on the screen; false when there is none.
-    bool PopupMenu(int& AX, int& AY) {
-        const Atom Type = XInternAtom(FDisplay, "_NET_WM_WINDOW_TYPE", False);
-        const Atom Menu = XInternAtom(FDisplay, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
-        ::Window Root, Parent, *Children = nullptr;
-        unsigned Count = 0;
-        bool Found = false;
-        if (!XQueryTree(FDisplay, DefaultRootWindow(FDisplay), &Root, &Parent, &Children, &Count)) return false;
-        for (unsigned I = 0; I < Count && !Found; ++I) {
-            XWindowAttributes A;
-            if (!XGetWindowAttributes(FDisplay, Children[I], &A) || !A.override_redirect || A.map_state != IsViewable)
-                continue;
-            Atom Actual;
-            int Format;
-            unsigned long N, After;
-            unsigned char* Data = nullptr;
-            if (XGetWindowProperty(FDisplay, Children[I], Type, 0, 4, False, XA_ATOM, &Actual, &Format, &N, &After,
-                                   &Data) == Success &&
-                Data && N > 0 && reinterpret_cast<Atom*>(Data)[0] == Menu) {
-                AX = A.x;
-                AY = A.y;
-                Found = true;
-            }
-            if (Data) XFree(Data);
-        }
-        if (Children) XFree(Children);
-        return Found;
-    }
-
-    // Whether some client holds the keyboard grab (a menu, or the window
-    // manager's keyboard move).
-    bool KeyboardGrabbed() {
-        const int R = XGrabKeyboard(FDisplay, DefaultRootWindow(FDisplay), False, GrabModeAsync, GrabModeAsync,
-                                    CurrentTime);
-        if (R == GrabSuccess) {
-            XUngrabKeyboard(FDisplay, CurrentTime);
-            XSync(FDisplay, False);
-        }
-        return R == AlreadyGrabbed;
-    }
-
-    // The WM_STATE of a client window found by its title: 1 normal, 3 iconic, 0 unknown.
+    bool Ok() const { return Dpy() != nullptr; }
+    bool KeyboardGrabbed() { return !KeyboardFree(); }
+    // 1 normal, 3 iconic, 0 before the window is there.
     long WmState(const std::string& ATitle) {
-        ::Window W = Find(DefaultRootWindow(FDisplay), ATitle);
-        if (!W) return 0;
-        const Atom State = XInternAtom(FDisplay, "WM_STATE", False);
-        Atom Actual;
-        int Format;
-        unsigned long N, After;
-        unsigned char* Data = nullptr;
-        long Result = 0;
-        if (XGetWindowProperty(FDisplay, W, State, 0, 2, False, State, &Actual, &Format, &N, &After, &Data) ==
-                Success &&
-            Data && N > 0)
-            Result = reinterpret_cast<long*>(Data)[0];
-        if (Data) XFree(Data);
-        return Result;
+        const ::Window W = FindByTitle(ATitle);
+        return W ? TProbe::WmState(W) : 0;
     }
-
-    // The work area maximized windows fill.
     bool WorkArea(long& AX, long& AY, long& AW, long& AH) {
-        const Atom Work = XInternAtom(FDisplay, "_NET_WORKAREA", False);
-        Atom Actual;
-        int Format;
-        unsigned long N, After;
-        unsigned char* Data = nullptr;
-        bool Ok = false;
-        if (XGetWindowProperty(FDisplay, DefaultRootWindow(FDisplay), Work, 0, 4, False, XA_CARDINAL, &Actual,
-                               &Format, &N, &After, &Data) == Success &&
-            Data && N >= 4) {
-            const long* V = reinterpret_cast<long*>(Data);
-            AX = V[0];
-            AY = V[1];
-            AW = V[2];
-            AH = V[3];
-            Ok = true;
-        }
-        if (Data) XFree(Data);
-        return Ok;
+        const std::vector<long> V = Cardinals(Root(), "_NET_WORKAREA");
+        if (V.size() < 4) return false;
+        AX = V[0];
+        AY = V[1];
+        AW = V[2];
+        AH = V[3];
+        return true;
     }
-
-private:
-    ::Window Find(::Window AWindow, const std::string& ATitle) {
-        char* Name = nullptr;
-        if (XFetchName(FDisplay, AWindow, &Name) && Name) {
-            const bool Match = ATitle == Name;
-            XFree(Name);
-            if (Match) return AWindow;
-        }
-        ::Window Root, Parent, *Children = nullptr;
-        unsigned Count = 0;
-        ::Window Found = 0;
-        if (XQueryTree(FDisplay, AWindow, &Root, &Parent, &Children, &Count)) {
-            for (unsigned I = 0; I < Count && !Found; ++I) Found = Find(Children[I], ATitle);
-            if (Children) XFree(Children);
-        }
-        return Found;
-    }
-    Display* FDisplay;
 };
 
 bool Until(const std::function<bool()>& ACondition, int ATimeoutMs = 10000) {

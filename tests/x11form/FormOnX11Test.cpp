@@ -15,10 +15,8 @@
 #include "morphbitbutton/MorphBitButton.h"
 #include "platform/backends/x11/x11_backend.h"
 
-// Xlib's macros (None, Expose, ...) clash with names above: it comes last.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+// Brings Xlib, whose macros clash with names above: it comes last.
+#include "../support/X11Probe.h"
 
 namespace {
 
@@ -40,80 +38,8 @@ protected:
     }
 };
 
-bool Pump(const std::function<bool()>& ACondition, int ATimeoutMs = 10000) {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
-    while (!ACondition()) {
-        if (std::chrono::steady_clock::now() > Deadline) return false;
-        Windows::ProcessMessages();
-        Windows::WaitMessageTimeout(20);
-    }
-    return true;
-}
-
-// Our own connection, to look at what the server and the window manager have.
-class TProbe {
-public:
-    TProbe() : FDisplay(XOpenDisplay(nullptr)) {}
-    ~TProbe() {
-        if (FDisplay) XCloseDisplay(FDisplay);
-    }
-    Display* Dpy() const { return FDisplay; }
-
-    // The client window whose WM_NAME is ATitle, searching the whole tree.
-    ::Window FindByTitle(const std::string& ATitle) { return Find(DefaultRootWindow(FDisplay), ATitle); }
-
-    std::vector<long> Cardinals(::Window AWindow, const char* AName) {
-        std::vector<long> Result;
-        Atom Type;
-        int Format;
-        unsigned long Count, After;
-        unsigned char* Data = nullptr;
-        if (XGetWindowProperty(FDisplay, AWindow, XInternAtom(FDisplay, AName, False), 0, 64, False, XA_CARDINAL,
-                               &Type, &Format, &Count, &After, &Data) == Success &&
-            Data != nullptr && Format == 32) {
-            for (unsigned long I = 0; I < Count; ++I) Result.push_back(reinterpret_cast<long*>(Data)[I]);
-        }
-        if (Data) XFree(Data);
-        return Result;
-    }
-
-    // The pixel the server shows at a point of the window, as 0x00RRGGBB.
-    uint32_t Pixel(::Window AWindow, int X, int Y) {
-        XImage* Image = XGetImage(FDisplay, AWindow, X, Y, 1, 1, AllPlanes, ZPixmap);
-        if (Image == nullptr) return 0xFFFFFFFF;
-        const unsigned long P = XGetPixel(Image, 0, 0);
-        auto Channel = [&](unsigned long AMask) {
-            int Shift = 0;
-            while (AMask && !(AMask & 1)) {
-                AMask >>= 1;
-                ++Shift;
-            }
-            return static_cast<uint32_t>(((P >> Shift) & AMask) * 255 / (AMask ? AMask : 1));
-        };
-        const uint32_t R = Channel(Image->red_mask), G = Channel(Image->green_mask), B = Channel(Image->blue_mask);
-        XDestroyImage(Image);
-        return (R << 16) | (G << 8) | B;
-    }
-
-private:
-    ::Window Find(::Window AWindow, const std::string& ATitle) {
-        char* Name = nullptr;
-        if (XFetchName(FDisplay, AWindow, &Name) && Name != nullptr) {
-            const bool Match = ATitle == Name;
-            XFree(Name);
-            if (Match) return AWindow;
-        }
-        ::Window Root, Parent, *Children = nullptr;
-        unsigned Count = 0;
-        ::Window Found = 0;
-        if (XQueryTree(FDisplay, AWindow, &Root, &Parent, &Children, &Count)) {
-            for (unsigned I = 0; I < Count && Found == 0; ++I) Found = Find(Children[I], ATitle);
-            if (Children) XFree(Children);
-        }
-        return Found;
-    }
-    Display* FDisplay;
-};
+using X11Probe::Pump;
+using X11Probe::TProbe;
 
 int Shell(const std::string& ACommand) { return std::system(ACommand.c_str()); }
 

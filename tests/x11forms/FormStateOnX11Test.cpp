@@ -16,22 +16,13 @@
 #include "classlib/Forms.h"
 #include "platform/backends/x11/x11_backend.h"
 
-// Xlib's macros (None, Expose, ...) clash with names above: it comes last.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+// Brings Xlib, whose macros clash with names above: it comes last.
+#include "../support/X11Probe.h"
 
 namespace {
 
-bool Pump(const std::function<bool()>& ACondition, int ATimeoutMs = 10000) {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
-    while (!ACondition()) {
-        if (std::chrono::steady_clock::now() > Deadline) return false;
-        Windows::ProcessMessages();
-        Windows::WaitMessageTimeout(20);
-    }
-    return true;
-}
+using X11Probe::Pump;
+using X11Probe::TProbe;
 
 int Shell(const std::string& ACommand) { return std::system(ACommand.c_str()); }
 
@@ -41,89 +32,6 @@ int Shell(const std::string& ACommand) { return std::system(ACommand.c_str()); }
 void TypeOnceStarted(const std::string& AKeys) {
     Windows::PostToMainThread([AKeys] { Shell("xdotool key --delay 40 " + AKeys); });
 }
-
-class TProbe {
-public:
-    TProbe() : FDisplay(XOpenDisplay(nullptr)) {}
-    ~TProbe() {
-        if (FDisplay) XCloseDisplay(FDisplay);
-    }
-    Display* Dpy() const { return FDisplay; }
-    ::Window Root() const { return DefaultRootWindow(FDisplay); }
-
-    ::Window FindByTitle(const std::string& ATitle) { return Find(Root(), ATitle); }
-
-    std::vector<long> Longs(::Window AWindow, const char* AName, Atom AType) {
-        std::vector<long> Result;
-        Atom Type;
-        int Format;
-        unsigned long Count, After;
-        unsigned char* Data = nullptr;
-        if (XGetWindowProperty(FDisplay, AWindow, XInternAtom(FDisplay, AName, False), 0, 64, False, AType, &Type,
-                               &Format, &Count, &After, &Data) == Success &&
-            Data != nullptr && Format == 32) {
-            for (unsigned long I = 0; I < Count; ++I) Result.push_back(reinterpret_cast<long*>(Data)[I]);
-        }
-        if (Data) XFree(Data);
-        return Result;
-    }
-
-    long WmState(::Window AWindow) {
-        const Atom WmStateAtom = XInternAtom(FDisplay, "WM_STATE", False);
-        const std::vector<long> State = Longs(AWindow, "WM_STATE", WmStateAtom);
-        return State.empty() ? -1 : State[0];
-    }
-
-    // The client area on the root window, as the server has it.
-    Windows::RECT ClientRect(::Window AWindow) {
-        XWindowAttributes A{};
-        XGetWindowAttributes(FDisplay, AWindow, &A);
-        int X = 0, Y = 0;
-        ::Window Child;
-        XTranslateCoordinates(FDisplay, AWindow, Root(), 0, 0, &X, &Y, &Child);
-        return Windows::RECT{X, Y, X + A.width, Y + A.height};
-    }
-
-    // True when nobody holds the keyboard (the window manager's mode is over).
-    bool KeyboardFree() {
-        const int Result = XGrabKeyboard(FDisplay, Root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-        if (Result == GrabSuccess) XUngrabKeyboard(FDisplay, CurrentTime);
-        XSync(FDisplay, False);
-        return Result == GrabSuccess;
-    }
-
-    // What a pager's close button does: asks the window manager to close the window.
-    void AskToClose(::Window AWindow) {
-        XEvent Event{};
-        Event.xclient.type = ClientMessage;
-        Event.xclient.window = AWindow;
-        Event.xclient.message_type = XInternAtom(FDisplay, "_NET_CLOSE_WINDOW", False);
-        Event.xclient.format = 32;
-        Event.xclient.data.l[0] = CurrentTime;
-        Event.xclient.data.l[1] = 2;  // from a pager
-        XSendEvent(FDisplay, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &Event);
-        XSync(FDisplay, False);
-    }
-
-private:
-    ::Window Find(::Window AWindow, const std::string& ATitle) {
-        char* Name = nullptr;
-        if (XFetchName(FDisplay, AWindow, &Name) && Name != nullptr) {
-            const bool Match = ATitle == Name;
-            XFree(Name);
-            if (Match) return AWindow;
-        }
-        ::Window Root, Parent, *Children = nullptr;
-        unsigned Count = 0;
-        ::Window Found = 0;
-        if (XQueryTree(FDisplay, AWindow, &Root, &Parent, &Children, &Count)) {
-            for (unsigned I = 0; I < Count && Found == 0; ++I) Found = Find(Children[I], ATitle);
-            if (Children) XFree(Children);
-        }
-        return Found;
-    }
-    Display* FDisplay;
-};
 
 class FormStateOnX11 : public ::testing::Test {
 protected:

@@ -1,0 +1,161 @@
+// For tests on a real X server: a connection of the test's own to see what the
+// server and the window manager did, and a pump that runs our loop until a
+// condition holds. Include it after every header of ours: Xlib's macros
+// (None, Expose, ...) clash with names there.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Windows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace X11Probe {
+
+// Runs our loop until ACondition holds; false when ATimeoutMs ran out first.
+inline bool Pump(const std::function<bool()>& ACondition, int ATimeoutMs = 10000) {
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
+    while (!ACondition()) {
+        if (std::chrono::steady_clock::now() > Deadline) return false;
+        Windows::ProcessMessages();
+        Windows::WaitMessageTimeout(20);
+    }
+    return true;
+}
+
+class TProbe {
+public:
+    TProbe() : FDisplay(XOpenDisplay(nullptr)) {}
+    ~TProbe() {
+        if (FDisplay) XCloseDisplay(FDisplay);
+    }
+    TProbe(const TProbe&) = delete;
+    TProbe& operator=(const TProbe&) = delete;
+
+    Display* Dpy() const { return FDisplay; }
+    ::Window Root() const { return DefaultRootWindow(FDisplay); }
+
+    // The client window whose WM_NAME is ATitle, searching the whole tree; 0 when none.
+    ::Window FindByTitle(const std::string& ATitle) { return Find(Root(), ATitle); }
+
+    // A property of 32-bit items (CARDINAL, ATOM, WM_STATE, ...).
+    std::vector<long> Longs(::Window AWindow, const char* AName, Atom AType) {
+        std::vector<long> Result;
+        Atom Type;
+        int Format;
+        unsigned long Count, After;
+        unsigned char* Data = nullptr;
+        if (XGetWindowProperty(FDisplay, AWindow, XInternAtom(FDisplay, AName, False), 0, 64, False, AType, &Type,
+                               &Format, &Count, &After, &Data) == Success &&
+            Data != nullptr && Format == 32) {
+            for (unsigned long I = 0; I < Count; ++I) Result.push_back(reinterpret_cast<long*>(Data)[I]);
+        }
+        if (Data) XFree(Data);
+        return Result;
+    }
+    std::vector<long> Cardinals(::Window AWindow, const char* AName) { return Longs(AWindow, AName, XA_CARDINAL); }
+
+    // NormalState, IconicState, ...; -1 when the window has no WM_STATE.
+    long WmState(::Window AWindow) {
+        const std::vector<long> State = Longs(AWindow, "WM_STATE", XInternAtom(FDisplay, "WM_STATE", False));
+        return State.empty() ? -1 : State[0];
+    }
+
+    // The window on the root window, as the server has it.
+    Windows::RECT ClientRect(::Window AWindow) {
+        XWindowAttributes A{};
+        XGetWindowAttributes(FDisplay, AWindow, &A);
+        int X = 0, Y = 0;
+        ::Window Child;
+        XTranslateCoordinates(FDisplay, AWindow, Root(), 0, 0, &X, &Y, &Child);
+        return Windows::RECT{X, Y, X + A.width, Y + A.height};
+    }
+
+    // True when nobody holds the keyboard (a menu or a keyboard mode is over).
+    bool KeyboardFree() {
+        const int Result = XGrabKeyboard(FDisplay, Root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        if (Result == GrabSuccess) XUngrabKeyboard(FDisplay, CurrentTime);
+        XSync(FDisplay, False);
+        return Result == GrabSuccess;
+    }
+
+    // The pixel the server shows at a point of the window, as 0x00RRGGBB.
+    uint32_t Pixel(::Window AWindow, int X, int Y) {
+        XImage* Image = XGetImage(FDisplay, AWindow, X, Y, 1, 1, AllPlanes, ZPixmap);
+        if (Image == nullptr) return 0xFFFFFFFF;
+        const unsigned long P = XGetPixel(Image, 0, 0);
+        auto Channel = [&](unsigned long AMask) {
+            int Shift = 0;
+            while (AMask && !(AMask & 1)) {
+                AMask >>= 1;
+                ++Shift;
+            }
+            return static_cast<uint32_t>(((P >> Shift) & AMask) * 255 / (AMask ? AMask : 1));
+        };
+        const uint32_t R = Channel(Image->red_mask), G = Channel(Image->green_mask), B = Channel(Image->blue_mask);
+        XDestroyImage(Image);
+        return (R << 16) | (G << 8) | B;
+    }
+
+    // A mapped popup menu (override-redirect, typed as a popup menu): its
+    // top-left corner on the screen; false when there is none.
+    bool PopupMenu(int& AX, int& AY) {
+        const Atom Menu = XInternAtom(FDisplay, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
+        ::Window RootReturn, Parent, *Children = nullptr;
+        unsigned Count = 0;
+        bool Found = false;
+        if (!XQueryTree(FDisplay, Root(), &RootReturn, &Parent, &Children, &Count)) return false;
+        for (unsigned I = 0; I < Count && !Found; ++I) {
+            XWindowAttributes A;
+            if (!XGetWindowAttributes(FDisplay, Children[I], &A) || !A.override_redirect || A.map_state != IsViewable)
+                continue;
+            const std::vector<long> Types = Longs(Children[I], "_NET_WM_WINDOW_TYPE", XA_ATOM);
+            if (!Types.empty() && Atom(Types[0]) == Menu) {
+                AX = A.x;
+                AY = A.y;
+                Found = true;
+            }
+        }
+        if (Children) XFree(Children);
+        return Found;
+    }
+
+    // What a pager's close button does: asks the window manager to close the window.
+    void AskToClose(::Window AWindow) {
+        XEvent Event{};
+        Event.xclient.type = ClientMessage;
+        Event.xclient.window = AWindow;
+        Event.xclient.message_type = XInternAtom(FDisplay, "_NET_CLOSE_WINDOW", False);
+        Event.xclient.format = 32;
+        Event.xclient.data.l[0] = CurrentTime;
+        Event.xclient.data.l[1] = 2;  // from a pager
+        XSendEvent(FDisplay, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &Event);
+        XSync(FDisplay, False);
+    }
+
+private:
+    ::Window Find(::Window AWindow, const std::string& ATitle) {
+        char* Name = nullptr;
+        if (XFetchName(FDisplay, AWindow, &Name) && Name != nullptr) {
+            const bool Match = ATitle == Name;
+            XFree(Name);
+            if (Match) return AWindow;
+        }
+        ::Window RootReturn, Parent, *Children = nullptr;
+        unsigned Count = 0;
+        ::Window Found = 0;
+        if (XQueryTree(FDisplay, AWindow, &RootReturn, &Parent, &Children, &Count)) {
+            for (unsigned I = 0; I < Count && Found == 0; ++I) Found = Find(Children[I], ATitle);
+            if (Children) XFree(Children);
+        }
+        return Found;
+    }
+    Display* FDisplay;
+};
+
+}  // namespace X11Probe
