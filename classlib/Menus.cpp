@@ -220,6 +220,16 @@ void TMenuItem::DestroyHandle() {
     FHandle = 0;
 }
 
+Windows::UINT TMenuItem::NativeFlags() const {
+    using namespace Windows;
+    UINT Flags = MF_STRING;
+    if (FChecked) Flags |= MF_CHECKED;
+    if (!FEnabled) Flags |= MF_GRAYED;
+    if (FBreak == mbBreak) Flags |= MF_MENUBREAK;
+    if (FBreak == mbBarBreak) Flags |= MF_MENUBARBREAK;
+    return Flags;
+}
+
 void TMenuItem::AppendTo(Windows::HMENU AMenu) {
     using namespace Windows;
     if (!FVisible) return;
@@ -227,11 +237,7 @@ void TMenuItem::AppendTo(Windows::HMENU AMenu) {
         AppendMenuA(AMenu, MF_SEPARATOR, FCommand, nullptr);
         return;
     }
-    UINT Flags = MF_STRING;
-    if (FChecked) Flags |= MF_CHECKED;
-    if (!FEnabled) Flags |= MF_GRAYED;
-    if (FBreak == mbBreak) Flags |= MF_MENUBREAK;
-    if (FBreak == mbBarBreak) Flags |= MF_MENUBARBREAK;
+    const UINT Flags = NativeFlags();
     std::string Text = FCaption;
     const std::string Keys = ShortCutToText(FShortCut);
     if (!Keys.empty()) Text += "\t" + Keys;

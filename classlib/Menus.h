@@ -73,6 +73,8 @@ public:
     void SetHint(const std::string& AValue) { FHint = AValue; }
     // The command identifier native menus carry for this item.
     uint16_t Command() const { return FCommand; }
+    // The native menu flags of its state: MF_CHECKED, MF_GRAYED, MF_MENUBREAK or MF_MENUBARBREAK.
+    Windows::UINT NativeFlags() const;
 
     const System::TNotifyEvent& OnClick() const { return FOnClick; }
     void SetOnClick(System::TNotifyEvent AValue) { FOnClick = std::move(AValue); }

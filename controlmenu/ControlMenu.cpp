@@ -30,12 +30,7 @@ void AppendNativeItems(TMenuItem* AItem, Windows::HMENU AMenu) {
             AppendNativeItems(Child, Sub);
             AppendMenuA(AMenu, MF_POPUP, UINT_PTR(Sub), Text.c_str());
         } else if (Child->Visible()) {
-            UINT Flags = 0;
-            if (Child->Checked()) Flags |= MF_CHECKED;
-            if (!Child->Enabled()) Flags |= MF_GRAYED;
-            if (Child->Break() == Menus::mbBreak) Flags |= MF_MENUBREAK;
-            if (Child->Break() == Menus::mbBarBreak) Flags |= MF_MENUBARBREAK;
-            AppendMenuA(AMenu, Flags, Child->Command(), Text.c_str());
+            AppendMenuA(AMenu, Child->NativeFlags(), Child->Command(), Text.c_str());
         }
     }
 }

@@ -119,7 +119,7 @@ private:
         L->X = X;
         L->Y = Y;
         L->OpenedFrom = AFrom;
-        L->Pixels.assign(size_t(W) * size_t(H), MenuRender::MenuBackground);
+        L->Pixels.resize(size_t(W) * size_t(H));
 
         TLevel* Raw = L.get();
         TCreateParams P;
@@ -162,8 +162,8 @@ private:
                       L.Pixels.data(), &Info, DIB_RGB_COLORS, SRCCOPY);
     }
 
+    // Draw paints every pixel of the menu, background and frame included.
     static void Redraw(TLevel& L) {
-        std::fill(L.Pixels.begin(), L.Pixels.end(), MenuRender::MenuBackground);
         MenuRender::Draw(L.Entries, L.Layout, L.Highlight, reinterpret_cast<uint8_t*>(L.Pixels.data()),
                          L.Layout.Width, L.Layout.Height, size_t(L.Layout.Width) * 4);
         if (HDC DC = GetDC(L.Window)) {
@@ -300,7 +300,7 @@ private:
         }
         const uint32_t Char = M.lPrivate;
         if (Char == 0) return false;
-        const uint32_t Wanted = MenuRender::Mnemonic(std::string("&") + Utf8(Char));
+        const uint32_t Wanted = MenuRender::MnemonicOfKey(Char);
         std::vector<int> Matches;
         for (int I = 0; I < int(L.Items.size()); ++I)
             if (L.Selectable(I) && MenuRender::Mnemonic(L.Items[size_t(I)].Text) == Wanted) Matches.push_back(I);
@@ -309,26 +309,6 @@ private:
         auto Next = std::upper_bound(Matches.begin(), Matches.end(), L.Highlight);
         SetHighlight(L, Next == Matches.end() ? Matches.front() : *Next);
         return false;
-    }
-
-    static std::string Utf8(uint32_t C) {
-        std::string S;
-        if (C < 0x80) {
-            S += char(C);
-        } else if (C < 0x800) {
-            S += char(0xC0 | (C >> 6));
-            S += char(0x80 | (C & 0x3F));
-        } else if (C < 0x10000) {
-            S += char(0xE0 | (C >> 12));
-            S += char(0x80 | ((C >> 6) & 0x3F));
-            S += char(0x80 | (C & 0x3F));
-        } else {
-            S += char(0xF0 | (C >> 18));
-            S += char(0x80 | ((C >> 12) & 0x3F));
-            S += char(0x80 | ((C >> 6) & 0x3F));
-            S += char(0x80 | (C & 0x3F));
-        }
-        return S;
     }
 
     UINT Loop() {

@@ -223,4 +223,6 @@ uint32_t Mnemonic(const std::string& AText) {
     return C.Mnemonic < 0 ? 0 : uint32_t(Detail::ToLower(C.Text[size_t(C.Mnemonic)]));
 }
 
+uint32_t MnemonicOfKey(uint32_t ACharacter) { return uint32_t(Detail::ToLower(char32_t(ACharacter))); }
+
 }  // namespace Windows::MenuRender

@@ -62,6 +62,8 @@ void Draw(const std::vector<TMenuEntry>& AEntries, const TMenuLayout& ALayout, i
 int HitTest(const TMenuLayout& ALayout, const std::vector<TMenuEntry>& AEntries, int X, int Y);
 // The mnemonic of a caption, lower-cased (a Unicode code point); 0 when it has none.
 uint32_t Mnemonic(const std::string& AText);
+// The mnemonic a typed character selects (the character lower-cased as Mnemonic does).
+uint32_t MnemonicOfKey(uint32_t ACharacter);
 
 // Plain text (UTF-8, one line, no '&' processing).
 int TextWidth(const std::string& AText, bool ABold = false);
