@@ -133,6 +133,20 @@ void ApplyShowState(const PWindow& W, Backend::TShowState AState, bool AFromDisp
 
 namespace {
 
+// What the display needs to stand a window of its own for a top-level one.
+Backend::TTopLevelParams TopLevelParams(const TWindow& W) {
+    Backend::TTopLevelParams P;
+    P.Window = W.Handle;
+    P.Left = W.X;
+    P.Top = W.Y;
+    P.Width = W.Width;
+    P.Height = W.Height;
+    P.Popup = (W.Style & WS_POPUP) != 0;
+    P.Borderless = !(W.Style & (WS_CAPTION | WS_THICKFRAME));
+    P.Title = W.Text;
+    return P;
+}
+
 void Unlink(TWindow* W) {
     std::vector<TWindow*>& List = W->Parent ? W->Parent->Children : State().Roots;
     List.erase(std::remove(List.begin(), List.end(), W), List.end());
@@ -258,16 +272,7 @@ HWND CreateWindowExA(const TCreateParams& AParams, TWndMethod AHandler) {
     W->Handle = H;
     if (!Parent && !MessageOnly) {
         try {
-            Backend::TTopLevelParams P;
-            P.Window = H;
-            P.Left = W->X;
-            P.Top = W->Y;
-            P.Width = W->Width;
-            P.Height = W->Height;
-            P.Popup = (AParams.Style & WS_POPUP) != 0;
-            P.Borderless = !(AParams.Style & (WS_CAPTION | WS_THICKFRAME));
-            P.Title = W->Text;
-            W->Native = EnsureBackend().CreateTopLevel(P);
+            W->Native = EnsureBackend().CreateTopLevel(TopLevelParams(*W));
             W->Buffer = NewBackBuffer(W->Width, W->Height);
         } catch (...) {
             State().Windows.Erase(H);
@@ -423,16 +428,7 @@ HWND SetParent(HWND AWindow, HWND ANewParent) {
     }
     std::unique_ptr<Backend::ITopLevelWindow> OldNative;
     if (WillBeTopLevel && !WasTopLevel) {
-        Backend::TTopLevelParams P;
-        P.Window = AWindow;
-        P.Left = W->X;
-        P.Top = W->Y;
-        P.Width = W->Width;
-        P.Height = W->Height;
-        P.Popup = (W->Style & WS_POPUP) != 0;
-        P.Borderless = !(W->Style & (WS_CAPTION | WS_THICKFRAME));
-        P.Title = W->Text;
-        W->Native = EnsureBackend().CreateTopLevel(P);
+        W->Native = EnsureBackend().CreateTopLevel(TopLevelParams(*W));
         std::shared_ptr<TBackBuffer> Buffer = NewBackBuffer(W->Width, W->Height);
         TTreeLock Lock = LockTree();
         W->Buffer = std::move(Buffer);
