@@ -45,6 +45,15 @@ namespace Detail {
 const std::vector<TCustomForm*>& LiveForms() { return LiveFormList(); }
 }  // namespace Detail
 
+TCustomForm& OwnerFormOf(const Classes::TComponent& AComponent, const std::string& AWho) {
+    Classes::TComponent* Owner = AComponent.Owner();
+    auto* Form = dynamic_cast<TCustomForm*>(Owner);
+    if (!Form)
+        throw SysUtils::EInvalidOperation(AWho + " must be owned by a form, not by " +
+                                          (Owner ? Owner->ClassName() : std::string("nothing")));
+    return *Form;
+}
+
 void BorderStyleToWindowStyle(TFormBorderStyle AStyle, Windows::DWORD& AWindowStyle, Windows::DWORD& AExStyle) {
     using namespace Windows;
     AExStyle = 0;

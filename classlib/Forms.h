@@ -143,6 +143,11 @@ public:
 // The window styles (WS_...) and extended styles a border style gives a top-level window.
 void BorderStyleToWindowStyle(TFormBorderStyle AStyle, Windows::DWORD& AWindowStyle, Windows::DWORD& AExStyle);
 
+// The form that owns AComponent, for components that act on their form.
+// Raises EInvalidOperation "<AWho> must be owned by a form, not by <class>"
+// when the owner is something else (or there is none).
+TCustomForm& OwnerFormOf(const Classes::TComponent& AComponent, const std::string& AWho);
+
 namespace Detail {
 // Every TCustomForm alive, oldest first.
 const std::vector<TCustomForm*>& LiveForms();

@@ -58,11 +58,7 @@ void TControlMenu::Notification(Classes::TComponent* AComponent, Classes::TOpera
 }
 
 Forms::TCustomForm& TControlMenu::OwnerForm() const {
-    auto* Form = dynamic_cast<Forms::TCustomForm*>(Owner());
-    if (!Form)
-        throw SysUtils::EInvalidOperation("TControlMenu '" + Name() + "' must be owned by a form, not by " +
-                                          (Owner() ? Owner()->ClassName() : std::string("nothing")));
-    return *Form;
+    return Forms::OwnerFormOf(*this, "TControlMenu '" + Name() + "'");
 }
 
 TPopupMenu* TControlMenu::GetOutputMenu() {

@@ -141,12 +141,7 @@ void TMorphBitButton::SetControlMenu(::ControlMenu::TControlMenu* AValue) {
 }
 
 Forms::TCustomForm& TMorphBitButton::OwnerForm() const {
-    auto* Form = dynamic_cast<Forms::TCustomForm*>(Owner());
-    if (!Form)
-        throw SysUtils::EInvalidOperation("TMorphBitButton '" + Name() + "' of kind " +
-                                          ButtonKindInfo.Names[FKind] + " must be owned by a form, not by " +
-                                          (Owner() ? Owner()->ClassName() : std::string("nothing")));
-    return *Form;
+    return Forms::OwnerFormOf(*this, "TMorphBitButton '" + Name() + "' of kind " + ButtonKindInfo.Names[FKind]);
 }
 
 void TMorphBitButton::CaptionAction() {
