@@ -23,6 +23,9 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
     Windows::InitMainThread();
+    // A program with no display to show its windows on fails here, at its
+    // start, rather than at its first window.
+    Windows::OpenDisplay();
     FTerminated = false;
 }
 
@@ -84,6 +87,11 @@ void TApplication::Run() {
         Windows::BOOL Got;
         try {
             Got = Windows::GetMessageA(&Msg, 0, 0, 0);
+        } catch (const SysUtils::EDisplayError&) {
+            // Nothing can be shown any more: the caller decides what happens
+            // (uncaught, the program ends with the message and a failure status).
+            FTerminated = true;
+            throw;
         } catch (const std::exception& E) {
             if (E.what() == LastError) {
                 if (++Repeats >= GiveUpAfter) {
@@ -107,6 +115,9 @@ void TApplication::Run() {
         try {
             Windows::TranslateMessage(&Msg);
             Windows::DispatchMessageA(&Msg);
+        } catch (const SysUtils::EDisplayError&) {
+            FTerminated = true;
+            throw;
         } catch (const std::exception& E) {
             ShowException(E);
         }

@@ -73,19 +73,20 @@ public:
     uint64_t Left() const { return FAvailable - FConsumed; }
     const char* Noun() const { return FNoun; }
 
-    void Read(void* ABuffer, uint64_t ACount, const char* AWhat) {
+    // Raises unless the next ACount bytes are there; called before a buffer for them is made.
+    void Need(uint64_t ACount, const char* AWhat) const {
         if (ACount > Left())
             Invalid(SysUtils::Format("%s is truncated (needs %llu bytes of %s, has %llu)", FNoun,
                                      static_cast<unsigned long long>(ACount), AWhat,
                                      static_cast<unsigned long long>(Left())));
+    }
+    void Read(void* ABuffer, uint64_t ACount, const char* AWhat) {
+        Need(ACount, AWhat);
         if (ACount != 0) FStream->ReadBuffer(ABuffer, static_cast<int64_t>(ACount));
         FConsumed += ACount;
     }
     void Skip(uint64_t ACount, const char* AWhat) {
-        if (ACount > Left())
-            Invalid(SysUtils::Format("%s is truncated (needs %llu bytes of %s, has %llu)", FNoun,
-                                     static_cast<unsigned long long>(ACount), AWhat,
-                                     static_cast<unsigned long long>(Left())));
+        Need(ACount, AWhat);
         if (ACount != 0) FStream->Seek(static_cast<int64_t>(ACount), Classes::soCurrent);
         FConsumed += ACount;
     }
@@ -226,6 +227,9 @@ void Read(Classes::TStream* AStream, bool AFileHeader, TDIBFormat& AFormat, std:
         Src.Skip(OffBits - Src.Consumed(), "gap before the pixels");
     }
 
+    // The size comes from the header alone: a few bytes could otherwise ask for a
+    // gigabyte, zeroed before the read found out that the file is short.
+    Src.Need(ImageBytes, "pixel data");
     std::vector<uint8_t> Bits(ImageBytes);
     Src.Read(Bits.data(), ImageBytes, "pixel data");
     if (TopDown) {

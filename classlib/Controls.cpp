@@ -2,6 +2,7 @@
 #include "classlib/Controls.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Controls {
 
@@ -64,7 +65,31 @@ void TControl::SetBoundsFields(int ALeft, int ATop, int AWidth, int AHeight) {
     FHeight.store(std::max(0, AHeight), std::memory_order_relaxed);
 }
 
+void TControl::CheckSize(int AWidth, int AHeight) const {
+    const int64_t W = std::max(0, AWidth), H = std::max(0, AHeight);
+    if (W <= MaxControlSide && H <= MaxControlSide && W * H <= MaxControlArea) return;
+    const std::string Who = Name().empty() ? "A " + ClassName() : ClassName() + " '" + Name() + "'";
+    if (W > MaxControlSide || H > MaxControlSide)
+        throw SysUtils::ERangeError(SysUtils::Format(
+            "%s cannot be %lld pixels %s: a control is at most %d pixels on a side", Who.c_str(),
+            static_cast<long long>(W > MaxControlSide ? W : H), W > MaxControlSide ? "wide" : "high", MaxControlSide));
+    throw SysUtils::ERangeError(SysUtils::Format(
+        "%s cannot be %lld x %lld pixels: a control holds at most %lld pixels (8192 x 8192)", Who.c_str(),
+        static_cast<long long>(W), static_cast<long long>(H), static_cast<long long>(MaxControlArea)));
+}
+
+namespace {
+int SaturatedInt(int64_t AValue) {
+    return static_cast<int>(std::clamp<int64_t>(AValue, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+}  // namespace
+
+void TControl::SetClientWidth(int AValue) { SetWidth(SaturatedInt(int64_t(Width()) - ClientWidth() + AValue)); }
+
+void TControl::SetClientHeight(int AValue) { SetHeight(SaturatedInt(int64_t(Height()) - ClientHeight() + AValue)); }
+
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    CheckSize(AWidth, AHeight);
     AWidth = std::max(0, AWidth);
     AHeight = std::max(0, AHeight);
     if (ALeft == Left() && ATop == Top() && AWidth == Width() && AHeight == Height()) return;

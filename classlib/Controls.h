@@ -111,6 +111,13 @@ using TControlStyle = System::TSet<TControlStyleItem>;
 class TWinControl;
 class TGraphicControl;
 
+// The largest control: a form's back buffer takes 4 bytes a pixel, and a
+// control that paints through a frame or a bitmap as many again, so an area of
+// 8192 x 8192 pixels (256 MiB at 4 bytes, as much as a bitmap section may
+// hold) is the most, and no side longer than 16384 pixels.
+constexpr int MaxControlSide = 16384;
+constexpr int64_t MaxControlArea = int64_t(8192) * 8192;
+
 // ---------------------------------------------------------------------------
 // TControl
 // ---------------------------------------------------------------------------
@@ -132,7 +139,9 @@ public:
     void SetWidth(int AValue) { SetBounds(Left(), Top(), AValue, Height()); }
     void SetHeight(int AValue) { SetBounds(Left(), Top(), Width(), AValue); }
     // Negative sizes count as 0. A windowed control moves its window, which sends
-    // WM_MOVE and (when the size changes) WM_SIZE.
+    // WM_MOVE and (when the size changes) WM_SIZE. A size beyond MaxControlSide
+    // or MaxControlArea raises SysUtils::ERangeError naming the control, and
+    // changes nothing.
     virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
     Windows::RECT BoundsRect() const;
     void SetBoundsRect(const Windows::RECT& ARect);
@@ -140,8 +149,8 @@ public:
     virtual Windows::RECT ClientRect() const;
     int ClientWidth() const { return ClientRect().right; }
     int ClientHeight() const { return ClientRect().bottom; }
-    void SetClientWidth(int AValue) { SetWidth(Width() - ClientWidth() + AValue); }
-    void SetClientHeight(int AValue) { SetHeight(Height() - ClientHeight() + AValue); }
+    void SetClientWidth(int AValue);
+    void SetClientHeight(int AValue);
     // Screen position of the client area's corner. Raises EInvalidOperation
     // "Control 'X' has no parent window" for a control that shows nowhere.
     virtual Windows::POINT ClientOrigin() const;
@@ -262,6 +271,9 @@ private:
     friend class TWinControl;
     friend class TGraphicControl;
     void SetBoundsFields(int ALeft, int ATop, int AWidth, int AHeight);
+    // Raises ERangeError when a size (after negative ones count as 0) is more
+    // than a control may have.
+    void CheckSize(int AWidth, int AHeight) const;
     void DoMouseDown(Messages::TWMMouse& AMessage, TMouseButton AButton, TShiftState AShift);
     void DoMouseUp(Messages::TWMMouse& AMessage, TMouseButton AButton);
 

@@ -229,6 +229,21 @@ void TCustomForm::Close() {
 
 void TCustomForm::Release() { Windows::PostMessageA(Handle(), Messages::CM_RELEASE, 0, 0); }
 
+// Someone else destroyed the window (on X11, another client): nothing of the
+// form can be shown again, so it goes the way a closed form would go for good.
+// The main form ends the application; another form is freed from the loop (not
+// here: a handler of it may be running a loop of its own, a popup menu say).
+// No OnCloseQuery or OnClose: the window is gone whatever they would say.
+void TCustomForm::WMDisplayDestroyed() {
+    if (Application != nullptr && Application->MainForm() == this) {
+        Application->Terminate();
+        return;
+    }
+    Windows::PostToMainThread([this, Alive = AliveToken()] {
+        if (*Alive) delete this;
+    });
+}
+
 // ---- help -----------------------------------------------------------------------
 
 void TCustomForm::CMInvokeHelp(Messages::TMessage& AMessage) {
@@ -266,6 +281,7 @@ void TCustomForm::Dispatch(Messages::TMessage& AMessage) {
             ApplyWindowState();
             break;
         case Messages::CM_INVOKEHELP: CMInvokeHelp(AMessage); break;
+        case Messages::WM_DISPLAYDESTROYED: WMDisplayDestroyed(); break;
         case Messages::CM_RELEASE:
             // Last: nothing of the form may be touched after this.
             delete this;

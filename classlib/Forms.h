@@ -120,6 +120,7 @@ private:
     void WMSize(Messages::TWMSize& AMessage);
     // F1 on this form or a control on it (LParam: that control).
     void CMInvokeHelp(Messages::TMessage& AMessage);
+    void WMDisplayDestroyed();
 
     TFormBorderStyle FBorderStyle = bsSizeable;
     TWindowState FWindowState = wsNormal;
@@ -184,7 +185,8 @@ public:
     ~TApplication() override;
 
     // Gets the application ready to run (and clears Terminated, so a program,
-    // or a test, may run it again).
+    // or a test, may run it again). Opens the display: raises
+    // SysUtils::EDisplayError, saying what to set, when there is none.
     void Initialize();
     // Creates a T owned by the application into AReference; the first form made
     // so becomes the main form.
@@ -198,7 +200,9 @@ public:
     TCustomForm* MainForm() const { return FMainForm; }
     // Shows the main form and handles messages until Terminate. An exception a
     // message handler lets out is reported ("EClass: message" on stderr) and the
-    // loop goes on. Returns at once when there is no main form.
+    // loop goes on. Returns at once when there is no main form. A display that is
+    // lost ends the loop with SysUtils::EDisplayError: a program that does not
+    // catch it ends with the message and a failure status.
     void Run();
     // Ends Run (posts the quit message) and sets Terminated.
     void Terminate();

@@ -144,6 +144,8 @@ TOVREN_EXCEPTION(EInvalidOperation, Exception);
 TOVREN_EXCEPTION(EOSError, Exception);
 TOVREN_EXCEPTION(ERangeError, Exception);
 TOVREN_EXCEPTION(EAbort, Exception);
+// No display could be opened for the program's windows, or the one in use was lost.
+TOVREN_EXCEPTION(EDisplayError, Exception);
 
 // printf-style formatting for messages.
 std::string Format(const char* AFormat, ...) __attribute__((format(printf, 1, 2)));

@@ -111,6 +111,13 @@ void* TThread::ThreadProc(void* AThread) {
 
 void TThread::Run() {
     RunningThread = this;
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer (GCC 12's) sets up a thread's signal bookkeeping at its
+    // first blocking call and loses a signal that lands while it does so; a
+    // Suspend right after Start would then wait for ever. One such call while
+    // the suspend signal is still held back gets that over with.
+    usleep(0);
+#endif
     sigset_t Set;
     sigemptyset(&Set);
     sigaddset(&Set, SuspendSignal);

@@ -52,6 +52,11 @@ void TControlMenu::AutoDestroy() {
 
 void TControlMenu::Loaded() { inherited::Loaded(); }
 
+void TControlMenu::SetInputMenu(Menus::TPopupMenu* AValue) {
+    FInputMenu = AValue;
+    if (AValue) AValue->FreeNotification(this);
+}
+
 void TControlMenu::Notification(Classes::TComponent* AComponent, Classes::TOperation AOperation) {
     inherited::Notification(AComponent, AOperation);
     if (AOperation == Classes::opRemove && AComponent == FInputMenu) FInputMenu = nullptr;

@@ -32,7 +32,9 @@ public:
     bool Execute() { return true; }
 
     Menus::TPopupMenu* InputMenu() const { return FInputMenu; }
-    void SetInputMenu(Menus::TPopupMenu* AValue) { FInputMenu = AValue; }
+    // The menu may belong to anyone (another form, a data module): the control
+    // menu asks to hear of its destruction.
+    void SetInputMenu(Menus::TPopupMenu* AValue);
     // The menu the last GetOutputMenu built (an empty one before the first).
     Menus::TPopupMenu* OutputMenu() const { return FOutputMenu; }
 

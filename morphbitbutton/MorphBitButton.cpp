@@ -417,10 +417,12 @@ void TMorphBitButton::Paint() {
         const int X0 = std::max(0, -X), X1 = std::min(W, Target.Width() - X);
         const int Y0 = std::max(0, -Yb), Y1 = std::min(H, Target.Height() - Yb);
         if (Target.Bits() != nullptr && X0 < X1) {
-            if (X == 0 && X0 == 0 && X1 == W && Target.Stride() == FNormal->Stride() && FNormal->Bits() &&
-                FHighlighted->Bits()) {
+            if (X == 0 && X0 == 0 && X1 == W && Target.Width() == W && Target.Stride() == FNormal->Stride() &&
+                FNormal->Bits() && FHighlighted->Bits()) {
                 // Image and target rows line up: blend the rows as one run (the
                 // row padding of the temporary target takes a blend of padding).
+                // Only when they are as wide: a wider target with the same
+                // stride has pixels where the image has padding.
                 const int Bytes = (Y1 - Y0 - 1) * Target.Stride() + W * 3;
                 BlendRow(FNormal->ScanLine(Y0), FHighlighted->ScanLine(Y0), Target.ScanLine(Y0 + Yb), Bytes, P);
             } else {

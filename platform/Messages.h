@@ -140,6 +140,11 @@ constexpr UINT WM_EXITSIZEMOVE = 0x0232;
 constexpr UINT WM_MOUSEHOVER = 0x02A1;
 constexpr UINT WM_MOUSELEAVE = 0x02A3;
 
+// Ours: the display destroyed a top-level window from outside (another program
+// did). Sent to the window before the window layer destroys it and its
+// children; nothing can be shown in it any more.
+constexpr UINT WM_DISPLAYDESTROYED = 0x03F0;
+
 // First message number free for a window class's own use, and for an application's.
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;

@@ -712,6 +712,10 @@ BOOL TrackPopupMenu(HMENU AMenu, UINT AFlags, int X, int Y, int AReserved, HWND 
 void SetBackend(std::unique_ptr<Backend::IBackend> ABackend);
 // Ours, main thread: the backend in use, null when none has started.
 Backend::IBackend* CurrentBackend();
+// Ours. Main thread. Starts the display backend now, as the first top-level
+// window would (Backend::CreateBackend, unless one is installed). Raises
+// SysUtils::EDisplayError when no display can be opened.
+void OpenDisplay();
 // Ours. Main thread. Destroys every window (with their messages), drops queued
 // messages, requests (running those a thread waits for), timers and the display
 // backend, and puts focus, capture, pointer tracking, double-click settings and

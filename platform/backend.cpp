@@ -1,7 +1,7 @@
 // The backend registry: backends known by name, and the choice of one at run
-// time. The headless backend is built in (it is always linked, and a static
-// library would drop an object file that only registers itself); others, such
-// as X11, register when their library starts.
+// time. The backends compiled into the run-time library are known from the
+// start (a static library would drop an object file that only registers
+// itself); others may register later.
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -9,6 +9,9 @@
 #include "classlib/SysUtils.h"
 #include "platform/backend.h"
 #include "platform/backends/headless/Headless.h"
+#ifdef TOVREN_HAVE_X11
+#include "platform/backends/x11/x11_backend.h"
+#endif
 
 namespace Windows::Backend {
 namespace {
@@ -16,7 +19,12 @@ namespace {
 struct TRegistry {
     std::mutex Mutex;
     std::map<std::string, TBackendFactory> Factories;
-    TRegistry() { Factories["headless"] = [] { return Headless::CreateBackend(); }; }
+    TRegistry() {
+        Factories["headless"] = [] { return Headless::CreateBackend(); };
+#ifdef TOVREN_HAVE_X11
+        Factories["x11"] = [] { return CreateX11Backend(); };
+#endif
+    }
 };
 
 TRegistry& Registry() {
@@ -53,19 +61,35 @@ void RegisterBackend(const std::string& AName, TBackendFactory AFactory) {
 std::unique_ptr<IBackend> CreateBackend(const std::string& AName) {
     TBackendFactory Factory = FactoryFor(AName);
     if (!Factory)
-        throw SysUtils::Exception("Unknown display backend '" + AName + "' (known: " + KnownNames() + ")");
-    std::unique_ptr<IBackend> Backend = Factory();
-    if (!Backend) throw SysUtils::Exception("The display backend '" + AName + "' could not be started");
+        throw SysUtils::EDisplayError("Unknown display backend '" + AName + "' (known: " + KnownNames() + ")");
+    std::unique_ptr<IBackend> Backend;
+    try {
+        Backend = Factory();
+    } catch (const SysUtils::EDisplayError&) {
+        throw;
+    } catch (const SysUtils::Exception& E) {
+        throw SysUtils::EDisplayError(E.Message());
+    }
+    if (!Backend) throw SysUtils::EDisplayError("The display backend '" + AName + "' could not be started");
     return Backend;
 }
 
+// The headless backend shows nothing: a program that ended up there without
+// asking would run invisibly, so it is used only when named.
 std::unique_ptr<IBackend> CreateBackend() {
     const char* Named = std::getenv("TOVREN_BACKEND");
     if (Named && *Named) return CreateBackend(std::string(Named));
-    const char* Display = std::getenv("DISPLAY");
-    // A program built without the X11 backend still runs where DISPLAY is set.
-    if (Display && *Display && FactoryFor("x11")) return CreateBackend("x11");
-    return CreateBackend("headless");
+    const std::string Advice =
+        "set DISPLAY to an X display to show windows on (for example DISPLAY=:0), or TOVREN_BACKEND=headless to "
+        "run without a display";
+    if (!FactoryFor("x11"))
+        throw SysUtils::EDisplayError("No display to show windows on: this program has no display backend but "
+                                      "'headless'; " + Advice);
+    try {
+        return CreateBackend("x11");
+    } catch (const SysUtils::Exception& E) {
+        throw SysUtils::EDisplayError("No display to show windows on (" + E.Message() + "): " + Advice);
+    }
 }
 
 }  // namespace Windows::Backend

@@ -61,6 +61,7 @@ enum class TEventKind {
     Configure,   // Left, Top, Width, Height: new outer bounds
     Expose,      // Left, Top, Width, Height: a rectangle to show again (window coordinates)
     CloseRequest,  // the user asked the window manager to close the window
+    Destroyed,   // someone else destroyed the window: the backend shows nothing more in it
     ShowState,   // State: minimized, maximized or normal, as the window manager now has it
     Focus,       // Pressed: true when the window got the keyboard focus, false when it lost it
     // Input, in window coordinates (X, Y) and screen coordinates (ScreenX, ScreenY).
@@ -129,10 +130,12 @@ public:
 
 using TBackendFactory = std::function<std::unique_ptr<IBackend>()>;
 
-// Backends register themselves by name ("headless", "x11").
+// Backends known by name: "headless" and, when the run-time library was built
+// with it, "x11" are there from the start; others register here.
 void RegisterBackend(const std::string& AName, TBackendFactory AFactory);
-// The backend named by TOVREN_BACKEND, else "x11" when DISPLAY is set, else
-// "headless". Raises SysUtils::Exception (with the reason) when it cannot start.
+// The backend named by TOVREN_BACKEND, else X11 on the display DISPLAY names.
+// Headless only when named. Raises SysUtils::EDisplayError, with the reason and
+// what to set (DISPLAY, TOVREN_BACKEND), when none can be opened.
 std::unique_ptr<IBackend> CreateBackend();
 std::unique_ptr<IBackend> CreateBackend(const std::string& AName);
 

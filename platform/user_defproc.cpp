@@ -17,6 +17,12 @@ void HandleDisplayEvent(const Backend::TEvent& E) {
         case TEventKind::Configure: ApplyBounds(W, E.Left, E.Top, E.Width, E.Height, false, false); break;
         case TEventKind::ShowState: ApplyShowState(W, E.State, true); break;
         case TEventKind::CloseRequest: Deliver(E.Window, WM_CLOSE, 0, 0); break;
+        case TEventKind::Destroyed:
+            // The window's owner hears first; then the window goes as
+            // DestroyWindow takes it, unless the owner has destroyed it already.
+            Deliver(E.Window, WM_DISPLAYDESTROYED, 0, 0);
+            if (IsWindow(E.Window)) DestroyWindow(E.Window);
+            break;
         case TEventKind::Expose: {
             TTreeLock Lock = LockTree();
             if (!W->Buffer) break;

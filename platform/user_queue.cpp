@@ -54,7 +54,7 @@ bool IsInputKind(Backend::TEventKind AKind) {
 }
 
 void RaiseDisplayLost() {
-    throw SysUtils::Exception("The display connection was lost: " + State().DisplayLostMessage);
+    throw SysUtils::EDisplayError("The display connection was lost: " + State().DisplayLostMessage);
 }
 
 // Input is queued behind what is already there; window-manager events are handled now.
@@ -463,6 +463,11 @@ void SetBackend(std::unique_ptr<Backend::IBackend> ABackend) {
     ShutdownWindowLayer();
     std::lock_guard Lock(State().BackendMutex);
     State().Backend = std::move(ABackend);
+}
+
+void OpenDisplay() {
+    ClaimMainThread();
+    EnsureBackend();
 }
 
 Backend::IBackend* CurrentBackend() {

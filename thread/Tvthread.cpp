@@ -1,5 +1,7 @@
 #include "Tvthread.h"
 
+#include <unistd.h>
+
 namespace Tvthread {
 
 namespace {
@@ -23,7 +25,70 @@ std::string AsciiUpper(std::string S) {
 TPrivateThread::TPrivateThread() : TThread(true) {}
 
 void TPrivateThread::Execute() {
-    if (OnExecute) OnExecute(this);
+    try {
+        if (OnExecute) OnExecute(this);
+    } catch (...) {
+        LeaveBody();
+        throw;
+    }
+    LeaveBody();
+}
+
+void TPrivateThread::Synchronize(const TThreadMethod& AMethod) {
+    if (CurrentThread() != this) {
+        TThread::Synchronize(AMethod);
+        return;
+    }
+    LeaveBody();
+    try {
+        TThread::Synchronize(AMethod);
+    } catch (...) {
+        ReturnToBody();
+        throw;
+    }
+    ReturnToBody();
+}
+
+void TPrivateThread::LeaveBody() {
+    // While a Suspend is signalling, its signal is on the way; a call that
+    // blocks lets it in (a thread spinning without one may never take it).
+    for (int Body = plBody; !FPlace.compare_exchange_weak(Body, plOutside); Body = plBody) usleep(50);
+}
+
+void TPrivateThread::ReturnToBody() {
+    std::unique_lock Lock(FHoldLock);
+    FHoldChanged.wait(Lock, [this] { return FHeld == 0; });
+    FPlace.store(plBody);
+}
+
+void TPrivateThread::SuspendBody() {
+    for (;;) {
+        int Body = plBody;
+        if (FPlace.compare_exchange_strong(Body, plSignalling)) {
+            // The worker cannot leave its body meanwhile: this stops it in there.
+            Suspend();
+            FPlace.store(plBody);
+            return;
+        }
+        // The worker goes back into its body only under FHoldLock: outside now
+        // means it will see this hold on its way back.
+        std::lock_guard Lock(FHoldLock);
+        if (FPlace.load() == plOutside) {
+            ++FHeld;
+            return;
+        }
+    }
+}
+
+void TPrivateThread::ResumeBody(int32_t ACount) {
+    // A worker is either stopped in its body or held outside it, never both:
+    // the Resumes beyond TThread's own count find nothing to undo.
+    for (int32_t I = 0; I < ACount; ++I) Resume();
+    {
+        std::lock_guard Lock(FHoldLock);
+        FHeld = 0;
+    }
+    FHoldChanged.notify_all();
 }
 
 // ---------------------------------------------------------------------------
@@ -37,13 +102,33 @@ void TPrivateThread::Execute() {
 //   thdSuspended            Suspend                    thdSuspended   count + 1, suspended once more
 //   thdActive/thdSuspended  Resume                     thdActive      worker resumed count times, count 0
 //   thdActive/thdSuspended  RequestStop                unchanged      worker's Terminated set
-//   thdActive               end of run (Terminate)     thdInactive    not running, OnTerminate
+//   thdActive/thdSuspended  end of run (Terminate)     thdInactive    worker resumed, count 0, not running,
+//                                                                     OnTerminate
+//   thdActive/thdSuspended  destruction                (gone)         stop asked, worker resumed and waited
+//                                                                     for; no Terminate, no OnTerminate
 //   thdInactive             Suspend/Resume/Stop/Sync   thdInactive    ThreadError
 //   thdActive/thdSuspended  Start                      unchanged      ThreadError
 //
-// No lock: the running flag and the state change only on the main thread, and
-// the worker is alive whenever the running flag is true, since it frees itself
-// only after the end-of-run handler has returned.
+// Where a Suspend finds the worker decides what it stops (TPrivateThread):
+//
+//   Worker                                  Suspend                      Let go by
+//   in the body's own code                  stopped where it is          Resume, destruction
+//   inside Synchronize                      held on its return to body   Resume, destruction
+//   past the body, end-of-run call pending  counted, nothing stopped     the end-of-run call (count 0)
+//   end-of-run call served                  ThreadError                  -
+//
+// So no order leaves a worker behind:
+// - Suspend, then the body's return: the body returns only once Resume or
+//   destruction has let it go.
+// - The body's return, Suspend, then the end-of-run call: the call ends the
+//   run (Resume raises from then on); nothing was stopped.
+// - The body's return, the end-of-run call, then Suspend: ThreadError.
+// - Suspend anywhere, then destruction: the worker is let go, and its
+//   end-of-run call is served and dropped while it is waited for.
+//
+// The component takes no lock: the running flag and the state change only on
+// the main thread, and the worker is alive whenever the running flag is true,
+// since it frees itself only after the end-of-run handler has returned.
 // ---------------------------------------------------------------------------
 
 TOVREN_IMPLEMENT_CLASS(TNewThread, [](Classes::TPropertyTable<TNewThread>& P) {
@@ -76,7 +161,7 @@ void TNewThread::AutoDestroy() {
     // up everything else. Its end-of-run handler stays bound, so it cannot
     // decide to free itself before the WaitFor below has served that call.
     Worker->Terminate();
-    for (; FSuspendCount > 0; --FSuspendCount) Worker->Resume();
+    ReleaseWorker();
     Worker->SetFreeOnTerminate(false);
     Worker->WaitFor();
     delete Worker;
@@ -96,11 +181,25 @@ void TNewThread::PrivateExecute(TObject*) {
     }
 }
 
+// Bound in place of the virtual Terminate: during destruction (AutoDestroy
+// first thing in a derived destructor) a virtual call would still reach the
+// derived override.
+void TNewThread::WorkerTerminated(TObject* Sender) {
+    if (FDestroying || Sender != FWorker) return;
+    Terminate(Sender);
+}
+
 void TNewThread::Terminate(TObject*) {
-    if (!FRunning || FDestroying) return;
+    if (!FRunning) return;
+    ReleaseWorker();
     FRunning = false;
     FThreadState = thdInactive;
     if (FOnTerminate) FOnTerminate(this);
+}
+
+void TNewThread::ReleaseWorker() {
+    FWorker->ResumeBody(FSuspendCount);
+    FSuspendCount = 0;
 }
 
 void TNewThread::Start() {
@@ -109,7 +208,7 @@ void TNewThread::Start() {
     FLastErrorMessage.clear();
     auto* Worker = new TPrivateThread;
     Worker->OnExecute = TNotifyEvent(this, &TNewThread::PrivateExecute);
-    Worker->SetOnTerminate(TNotifyEvent(this, &TNewThread::Terminate));
+    Worker->SetOnTerminate(TNotifyEvent(this, &TNewThread::WorkerTerminated));
     Worker->SetFreeOnTerminate(true);
     Worker->SetPriority(FPriority);
     FWorker = Worker;
@@ -131,14 +230,13 @@ void TNewThread::Suspend() {
     if (!FRunning) throw ThreadError("Suspend called when thread not started");
     ++FSuspendCount;
     FThreadState = thdSuspended;
-    FWorker->Suspend();
+    FWorker->SuspendBody();
 }
 
 void TNewThread::Resume() {
     if (!FRunning) throw ThreadError("Resume called when thread not started");
-    for (int32_t I = 0; I < FSuspendCount; ++I) FWorker->Resume();
+    ReleaseWorker();
     FThreadState = thdActive;
-    FSuspendCount = 0;
 }
 
 void TNewThread::RequestStop() {

@@ -3,7 +3,10 @@
 // threads take turns at one shared resource.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "classlib/Classes.h"
@@ -23,15 +26,39 @@ enum ThreadStateType : uint8_t { thdInactive, thdSuspended, thdActive };
 TOVREN_EXCEPTION(ThreadError, SysUtils::Exception);
 
 // The worker of one run: created by TNewThread::Start, frees itself at the end.
+//
+// Suspension stops only the body's own code. Outside it (inside Synchronize,
+// past the body's return) the worker takes the main thread's queue locks, and
+// stopped there it would hold up the very loop that is to let it go; so a
+// Suspend that finds it outside is held until its return into the body, and
+// one after the body's return has nothing left to stop.
 class TPrivateThread : public Classes::TThread {
 public:
     TPrivateThread();
     std::string ClassName() const override { return "TPrivateThread"; }
     TNotifyEvent OnExecute;  // the body; set before the worker starts
-    void Synchronize(const TThreadMethod& AMethod) { TThread::Synchronize(AMethod); }
+    // From the body the worker is outside it for the call; elsewhere as TThread's.
+    void Synchronize(const TThreadMethod& AMethod);
+
+    // Main thread. Nest as TThread's Suspend does; ResumeBody undoes ACount of them.
+    void SuspendBody();
+    void ResumeBody(int32_t ACount);
 
 protected:
     void Execute() override;
+
+private:
+    enum TPlace : int { plBody, plSignalling, plOutside };
+    void LeaveBody();
+    void ReturnToBody();
+
+    // plBody -> plSignalling: main thread only, for the length of one Suspend;
+    // plBody -> plOutside: the worker, never while signalling;
+    // plOutside -> plBody: the worker, only with FHoldLock held.
+    std::atomic<int> FPlace{plBody};
+    std::mutex FHoldLock;
+    std::condition_variable FHoldChanged;
+    int32_t FHeld = 0;  // suspensions waiting for the worker's return into its body
 };
 
 class TNewThread : public Classes::TComponent {
@@ -44,7 +71,9 @@ public:
     ~TNewThread() override;
 
     virtual void Execute();
-    // End-of-run handler, on the main thread.
+    // End-of-run handler, on the main thread: lets go of a worker still
+    // suspended, ends the run and fires OnTerminate. Not called for a run
+    // that ends with the component's destruction.
     virtual void Terminate(TObject* Sender);
     virtual void Start();
 
@@ -78,6 +107,11 @@ protected:
 
 private:
     void AutoInitialize();
+    // The worker's OnTerminate: passes the end of the current run on to
+    // Terminate unless the component is being destroyed.
+    void WorkerTerminated(TObject* Sender);
+    // Undoes every Suspend of the run at once.
+    void ReleaseWorker();
 
     std::string FLastErrorClass;
     std::string FLastErrorMessage;

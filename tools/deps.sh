@@ -14,9 +14,10 @@ TOVREN_PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev
 )
 
-tovren_install_deps() {
+# Installs those of the named Debian packages that are missing.
+tovren_install_packages() {
   local missing=()
-  for p in "${TOVREN_PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if ((${#missing[@]})); then
@@ -27,6 +28,14 @@ tovren_install_deps() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
   fi
 }
+
+tovren_install_deps() { tovren_install_packages "${TOVREN_PACKAGES[@]}"; }
+
+# Only for tools/run-fuzz.sh: clang, with libFuzzer and the sanitizers' run-time
+# libraries. The build and the tests need neither.
+TOVREN_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
+tovren_install_fuzz_deps() { tovren_install_packages "${TOVREN_FUZZ_PACKAGES[@]}"; }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   tovren_install_deps

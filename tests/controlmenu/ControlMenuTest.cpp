@@ -122,6 +122,19 @@ TEST_F(CaptionFixture, DestroyingTheInputMenuEmptiesTheReference) {
     EXPECT_EQ(GetMenuItemCount(Menu->GetOutputMenu()->Handle()), 7);
 }
 
+// An input menu of another owner (a second form, a data module) tells the
+// control menu of its end too.
+TEST_F(CaptionFixture, AnInputMenuOwnedElsewhereEmptiesTheReferenceWhenDestroyed) {
+    auto Elsewhere = std::make_unique<Classes::TComponent>(nullptr);
+    auto* Foreign = new TPopupMenu(Elsewhere.get());
+    Foreign->Items()->Add(Menus::NewItem("&Foreign", 0, false, true, {}, 0, "ForeignItem"));
+    Menu->SetInputMenu(Foreign);
+    EXPECT_EQ(GetMenuItemCount(Menu->GetOutputMenu()->Handle()), 8);
+    Elsewhere.reset();
+    EXPECT_EQ(Menu->InputMenu(), nullptr);
+    EXPECT_EQ(GetMenuItemCount(Menu->GetOutputMenu()->Handle()), 7);
+}
+
 TEST(Registration, BothComponentsGoOnTheLustrelPage) {
     ControlMenu::Register();
     MorphBitButton::Register();

@@ -74,18 +74,6 @@ TEST_F(FormsFixture, RunReportsAHandlersExceptionAndGoesOn) {
     EXPECT_TRUE(Forms::Application->Terminated());
 }
 
-TEST_F(FormsFixture, RunEndsWhenTheDisplayIsLost) {
-    TTrackedForm* Main = nullptr;
-    Forms::Application->CreateForm(Main);
-    Main->Show();
-    Headless::LoseDisplay("pulled the plug");
-    ::testing::internal::CaptureStderr();
-    Forms::Application->Run();
-    const std::string Errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(Forms::Application->Terminated());
-    EXPECT_NE(Errors.find("pulled the plug"), std::string::npos) << Errors;
-}
-
 TEST_F(FormsFixture, ProcessMessagesSeesTheQuit) {
     Forms::Application->ProcessMessages();
     EXPECT_FALSE(Forms::Application->Terminated());

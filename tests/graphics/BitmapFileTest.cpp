@@ -2,13 +2,60 @@
 // round trips, and files that lie.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <new>
+#include <tuple>
 
 #include "BmpBuilder.h"
+#include "classlib/BitmapFile.h"
 
 using namespace Graphics;
 using namespace BmpTest;
+
+// ---------------------------------------------------------------------------
+// The test program's operator new and delete, so that a test can see the
+// largest single request made while it runs. Every plain, array, sized and
+// nothrow form goes to malloc and free, so that allocation and release always
+// agree under AddressSanitizer; the aligned forms keep their own pair.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+std::atomic<size_t> LargestRequest{0};
+
+void* Allocate(size_t ASize) noexcept {
+    size_t Seen = LargestRequest.load(std::memory_order_relaxed);
+    while (ASize > Seen && !LargestRequest.compare_exchange_weak(Seen, ASize, std::memory_order_relaxed)) {
+    }
+    return std::malloc(ASize != 0 ? ASize : 1);
+}
+
+void* AllocateOrThrow(size_t ASize) {
+    if (void* P = Allocate(ASize)) return P;
+    throw std::bad_alloc();
+}
+
+// The largest single request from its construction on.
+class TLargestRequest {
+public:
+    TLargestRequest() { LargestRequest.store(0); }
+    size_t Bytes() const { return LargestRequest.load(); }
+};
+
+}  // namespace
+
+void* operator new(size_t ASize) { return AllocateOrThrow(ASize); }
+void* operator new[](size_t ASize) { return AllocateOrThrow(ASize); }
+void* operator new(size_t ASize, const std::nothrow_t&) noexcept { return Allocate(ASize); }
+void* operator new[](size_t ASize, const std::nothrow_t&) noexcept { return Allocate(ASize); }
+void operator delete(void* APointer) noexcept { std::free(APointer); }
+void operator delete[](void* APointer) noexcept { std::free(APointer); }
+void operator delete(void* APointer, size_t) noexcept { std::free(APointer); }
+void operator delete[](void* APointer, size_t) noexcept { std::free(APointer); }
+void operator delete(void* APointer, const std::nothrow_t&) noexcept { std::free(APointer); }
+void operator delete[](void* APointer, const std::nothrow_t&) noexcept { std::free(APointer); }
 
 namespace {
 
@@ -256,6 +303,113 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        "core header"}),
     [](const testing::TestParamInfo<TMalformedCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+// ---------------------------------------------------------------------------
+// Small files that claim huge images: each ends in EInvalidGraphic before the
+// reader reserves memory for pixels the file does not hold.
+// ---------------------------------------------------------------------------
+
+// The file with its sides changed, and no image size field to contradict them.
+std::vector<uint8_t> Claiming(std::vector<uint8_t> F, int32_t AWidth, int32_t AHeight) {
+    Set32(F, WidthAt, uint32_t(AWidth));
+    Set32(F, HeightAt, uint32_t(AHeight));
+    Set32(F, SizeImageAt, 0);
+    return F;
+}
+
+struct THugeCase {
+    const char* Name;
+    std::function<std::vector<uint8_t>()> Build;  // a whole file
+};
+
+// How the bytes reach the reader.
+enum class TEntry { Stream, DataProperty, ResourceLayout };
+
+using THugeParam = std::tuple<THugeCase, TEntry>;
+
+const char* const EntryNames[] = {"Stream", "DataProperty", "ResourceLayout"};
+
+// Names in place of bytes where gtest prints a case.
+void PrintTo(const THugeCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
+void PrintTo(TEntry AEntry, std::ostream* AOut) { *AOut << EntryNames[int(AEntry)]; }
+
+void ReadThrough(TEntry AEntry, const std::vector<uint8_t>& AFile) {
+    switch (AEntry) {
+        case TEntry::Stream: {
+            TBitmap Bitmap;
+            LoadBytes(Bitmap, AFile);
+            break;
+        }
+        case TEntry::DataProperty: {
+            // As a form file's Glyph.Data holds it: the file's size, then the file.
+            std::vector<uint8_t> Data;
+            Put32(Data, uint32_t(AFile.size()));
+            Data.insert(Data.end(), AFile.begin(), AFile.end());
+            TBitmap Bitmap;
+            Bitmap.SetData(Data);
+            break;
+        }
+        case TEntry::ResourceLayout: {
+            // A bitmap resource is the file without its 14-byte file header.
+            Classes::TCustomMemoryStream Stream(AFile.data() + 14, int64_t(AFile.size() - 14));
+            TDIBFormat Format;
+            std::vector<uint8_t> Bits;
+            BitmapFile::Read(&Stream, false, Format, Bits);
+            break;
+        }
+    }
+}
+
+std::string HugeCaseName(const testing::TestParamInfo<THugeParam>& AInfo) {
+    return std::string(std::get<0>(AInfo.param).Name) + EntryNames[int(std::get<1>(AInfo.param))];
+}
+
+class HugeClaimTest : public testing::TestWithParam<THugeParam> {};
+
+TEST_P(HugeClaimTest, RaisesEInvalidGraphicWithoutAllocatingTheImage) {
+    const auto& [Case, Entry] = GetParam();
+    const std::vector<uint8_t> File = Case.Build();
+    ASSERT_LT(File.size(), 2048u);
+    const TLargestRequest Largest;
+    try {
+        ReadThrough(Entry, File);
+        FAIL() << "no exception";
+    } catch (const EInvalidGraphic& E) {
+        EXPECT_NE(E.Message().find("Bitmap image is not valid"), std::string::npos) << E.Message();
+        EXPECT_NE(E.Message().find("bytes of pixel data"), std::string::npos) << E.Message();
+    }
+    // A megabyte is far more than any of these files needs, and far less than they claim.
+    EXPECT_LT(Largest.Bytes(), size_t(1) << 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Claims, HugeClaimTest,
+    testing::Combine(
+        testing::Values(
+            // 16384 x 16384 at 32 bits: 1 GiB of pixels promised by a 54-byte file.
+            THugeCase{"HeaderOnly32Bit", [] { return Cut(Claiming(BuildBmp(W, H, PictureFor(L32), L32, false),
+                                                                  16384, 16384), 54); }},
+            THugeCase{"ColourTableOnly8Bit",
+                      [] {
+                          auto F = Valid8();
+                          const size_t OffBits = F[OffBitsAt] | size_t(F[OffBitsAt + 1]) << 8;
+                          return Cut(Claiming(F, 32768, 32768), OffBits);
+                      }},
+            THugeCase{"FewRowsTopDown24Bit", [] { return Claiming(Valid24(), 16384, -16384); }},
+            THugeCase{"MasksOnlyV5",
+                      [] {
+                          auto F = BuildBmp(W, H, PictureFor(L565), L565, true, THeader::V5);
+                          return Cut(Claiming(F, 16384, 16384), 14 + 124);
+                      }},
+            THugeCase{"CoreHeader24Bit",
+                      [] {
+                          auto F = BuildBmp(W, H, PictureFor(L24), L24, false, THeader::Core);
+                          Set16(F, 14 + 4, 16384);
+                          Set16(F, 14 + 6, 16384);
+                          return Cut(F, 14 + 12);
+                      }}),
+        testing::Values(TEntry::Stream, TEntry::DataProperty, TEntry::ResourceLayout)),
+    HugeCaseName);
 
 TEST(BitmapFile, FailedLoadLeavesTheBitmapAsItWas) {
     TBitmap Bitmap;

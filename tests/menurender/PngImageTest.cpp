@@ -27,9 +27,12 @@ protected:
                ("tovren-png-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(FDir);
         fs::create_directories(FDir);
+        // Pictures of mismatches made on purpose stay out of the build's folder.
+        setenv("TOVREN_TEST_OUTPUT_DIR", (FDir / "output").c_str(), 1);
     }
     void TearDown() override {
         unsetenv("TOVREN_UPDATE_REFERENCES");
+        unsetenv("TOVREN_TEST_OUTPUT_DIR");
         fs::remove_all(FDir);
     }
     fs::path FDir;
@@ -77,12 +80,14 @@ TEST_F(PngImageTest, ComparesWithinToleranceAndSavesWhatDiffers) {
     EXPECT_NE(Why.find("1 pixels differ"), std::string::npos) << Why;
     EXPECT_NE(Why.find("(0, 0)"), std::string::npos) << Why;
     // The message names where the picture drawn went; that file holds it.
-    const size_t At = Why.find("test-output/menu_case.png");
-    ASSERT_NE(At, std::string::npos) << Why;
-    const size_t Start = Why.rfind(' ', At) + 1;
+    const fs::path Output = FDir / "output" / "menu_case.png";
+    EXPECT_NE(Why.find(Output.string()), std::string::npos) << Why;
     TImage Saved;
-    ASSERT_TRUE(TestPng::ReadPng(Why.substr(Start, At + 25 - Start), Saved)) << Why;
+    ASSERT_TRUE(TestPng::ReadPng(Output.string(), Saved)) << Why;
     EXPECT_EQ(Saved.Pixels, Near.Pixels);
+    // Once the picture matches again, nothing of it is left behind.
+    EXPECT_EQ(TestPng::CompareWithReference(Expected, Reference.string()), "");
+    EXPECT_FALSE(fs::exists(Output));
 
     EXPECT_NE(TestPng::CompareWithReference(Picture(1, 1, {0x102030}), Reference.string()).find("1 x 1"),
               std::string::npos);

@@ -277,6 +277,44 @@ TEST_F(ButtonFixture, PercentZeroAndHundredShowTheImagesExactly) {
     }
 }
 
+// Every pixel outside the image is Color, every one inside is the image's,
+// also where the image's rows and the button's line up in memory (same stride)
+// and the button is wider than the image.
+struct FillCase {
+    int StripWidth, StripHeight, Width, Height;
+    MorphBitButton::THAlign H;
+    MorphBitButton::TVAlign V;
+};
+
+class OutsideTheImage : public ButtonFixture, public ::testing::WithParamInterface<FillCase> {};
+
+TEST_P(OutsideTheImage, IsTheColour) {
+    const FillCase& C = GetParam();
+    auto* B = AddButton(10, 10, C.Width, C.Height);
+    B->SetHAlign(C.H);
+    B->SetVAlign(C.V);
+    B->SetColor(Graphics::clRed);
+    B->SetGlyph(CodedStrip(C.StripWidth, C.StripHeight).get());
+    const int K = C.StripWidth / 3;
+    int X = 0, Yb = 0;
+    B->GetOffset(X, Yb, K, C.StripHeight, true);
+    const int Top = C.Height - C.StripHeight - Yb;
+    for (int Y = 0; Y < C.Height; ++Y)
+        for (int Px = 0; Px < C.Width; ++Px) {
+            const bool Inside = Px >= X && Px < X + K && Y >= Top && Y < Top + C.StripHeight;
+            ASSERT_EQ(Shown(10 + Px, 10 + Y), Inside ? Coded(Px - X, Y - Top, 0) : 0xFF0000u)
+                << "pixel (" << Px << ", " << Y << ")";
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutsideTheImage,
+    ::testing::Values(FillCase{9, 2, 4, 2, MorphBitButton::haLeft, MorphBitButton::vaTop},
+                      FillCase{9, 3, 4, 5, MorphBitButton::haLeft, MorphBitButton::vaBottom},
+                      FillCase{21, 2, 8, 3, MorphBitButton::haLeft, MorphBitButton::vaCenter},
+                      FillCase{9, 2, 3, 2, MorphBitButton::haLeft, MorphBitButton::vaTop},
+                      FillCase{9, 2, 4, 2, MorphBitButton::haRight, MorphBitButton::vaTop}));
+
 TEST_F(ButtonFixture, APercentSweepMovesEveryByteMonotonically) {
     auto* B = AddButton(0, 0, 25, 18);
     const int Points[][2] = {{3, 3}, {12, 9}, {20, 15}, {0, 0}, {24, 17}};

@@ -81,10 +81,22 @@ bool ReadPng(const std::string& APath, TImage& AImage) {
     return true;
 }
 
+std::filesystem::path OutputDir() {
+    const char* Dir = std::getenv("TOVREN_TEST_OUTPUT_DIR");
+    return std::filesystem::path(Dir && *Dir ? Dir : TOVREN_TEST_OUTPUT_DIR);
+}
+
 std::string CompareWithReference(const TImage& AActual, const std::string& AReferencePath, int ATolerance) {
     const std::filesystem::path Reference(AReferencePath);
+    const std::filesystem::path Output = OutputDir() / Reference.filename().replace_extension(".png");
+    // A picture left by an earlier run that differed is stale once this one matches.
+    auto Matched = [&Output] {
+        std::error_code Ignored;
+        std::filesystem::remove(Output, Ignored);
+        return std::string();
+    };
     if (Updating()) {
-        if (WriteWithFolder(Reference, AActual)) return "";
+        if (WriteWithFolder(Reference, AActual)) return Matched();
         return "cannot write the reference " + AReferencePath;
     }
 
@@ -109,15 +121,13 @@ std::string CompareWithReference(const TImage& AActual, const std::string& ARefe
             }
             Worst = std::max(Worst, Delta);
         }
-        if (Differing == 0) return "";
+        if (Differing == 0) return Matched();
         const size_t First = size_t(FirstY) * size_t(Expected.Width) + size_t(FirstX);
         Why << Differing << " pixels differ from " << AReferencePath << " by more than " << ATolerance
             << " (up to " << Worst << "); the first at (" << FirstX << ", " << FirstY << "): "
             << Hex(AActual.Pixels[First]) << " instead of " << Hex(Expected.Pixels[First]);
     }
 
-    const std::filesystem::path Output =
-        std::filesystem::path(TOVREN_TEST_OUTPUT_DIR) / Reference.filename().replace_extension(".png");
     if (WriteWithFolder(Output, AActual)) Why << "; the picture drawn is in " << Output.string();
     else Why << "; the picture drawn could not be written to " << Output.string();
     Why << " (TOVREN_UPDATE_REFERENCES=1 makes it the new reference)";

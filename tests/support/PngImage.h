@@ -20,9 +20,11 @@ bool ReadPng(const std::string& APath, TImage& AImage);
 
 // Compares with a committed reference: equal sizes and every channel within
 // ATolerance. When it does not match (or the reference is missing) it writes
-// AActual to <build dir>/test-output/<reference name>.png and returns a message
-// saying where; an empty string when it matches. With the environment variable
-// TOVREN_UPDATE_REFERENCES=1 it (re)writes the reference instead and returns "".
+// AActual to <build dir>/test-output/<reference name>.png (or to the folder the
+// environment variable TOVREN_TEST_OUTPUT_DIR names) and returns a message
+// saying where; an empty string when it matches, and then a picture an earlier
+// run left there for it is removed. With TOVREN_UPDATE_REFERENCES=1 it
+// (re)writes the reference instead and returns "".
 std::string CompareWithReference(const TImage& AActual, const std::string& AReferencePath, int ATolerance = 0);
 
 }  // namespace TestPng

@@ -4,6 +4,8 @@
 #include <memory>
 #include <thread>
 
+#include <unistd.h>
+
 #include "TestSupport.h"
 
 using namespace ThreadTests;
@@ -19,6 +21,17 @@ void CountUntilStopped(TBodyThread* T, std::atomic<uint64_t>& ACounter) {
 }
 
 void WaitInactive(TNewThread& T) { ASSERT_TRUE(Eventually([&] { return T.ThreadState() == thdInactive; })); }
+
+// Starts a run whose body returns at once, then waits (serving nothing on the
+// main thread) until its worker sleeps: in its end-of-run call, which nobody
+// has served yet.
+void StartAndLeaveTheEndOfRunPending(TBodyThread& T) {
+    auto Worker = std::make_shared<std::atomic<pid_t>>(0);
+    T.Body = [Worker](TBodyThread*) { *Worker = gettid(); };
+    T.Start();
+    ASSERT_TRUE(EventuallyWithoutPumping([&] { return *Worker != 0 && ThreadSleeps(*Worker); }));
+    ASSERT_EQ(T.ThreadState(), thdActive);
+}
 
 struct TMisuse {
     const char* Name;
@@ -285,6 +298,124 @@ TEST_F(NewThread, DestroyWhileTheEndOfRunIsQueuedFiresNoOnTerminate) {
     T.reset();
     Windows::ProcessMessages();
     EXPECT_EQ(Fired, 0);
+}
+
+// Counts the calls of its own end-of-run handler, and ends a run first thing
+// in its destructor, as a derived class whose body uses its members must.
+class TOverridingThread : public TBodyThread {
+public:
+    explicit TOverridingThread(int& ACalls) : TBodyThread(nullptr), FCalls(ACalls) {}
+    ~TOverridingThread() override { AutoDestroy(); }
+    void Terminate(System::TObject* Sender) override {
+        ++FCalls;
+        TBodyThread::Terminate(Sender);
+    }
+
+private:
+    int& FCalls;
+};
+
+enum TOverrideCase { ocEndsNormally, ocDestroyedMidRun, ocDestroyedWithTheEndPending };
+
+class NewThreadOverride : public ::testing::TestWithParam<TOverrideCase> {
+protected:
+    void SetUp() override { Windows::Headless::Install(); }
+};
+
+TEST_P(NewThreadOverride, RunsForAnEndedRunOnlyNeverForADestroyedOne) {
+    int Calls = 0, Fired = 0;
+    auto T = std::make_unique<TOverridingThread>(Calls);
+    T->SetOnTerminate([&](System::TObject*) { ++Fired; });
+    switch (GetParam()) {
+        case ocEndsNormally:
+            T->Start();
+            WaitInactive(*T);
+            EXPECT_EQ(Calls, 1);
+            EXPECT_EQ(Fired, 1);
+            return;
+        case ocDestroyedMidRun: {
+            std::atomic<bool> Inside{false};
+            T->Body = [&](TBodyThread* Self) {
+                while (!Self->GetStopRequested()) Inside = true;
+            };
+            T->Start();
+            ASSERT_TRUE(Eventually([&] { return Inside.load(); }));
+            break;
+        }
+        case ocDestroyedWithTheEndPending: StartAndLeaveTheEndOfRunPending(*T); break;
+    }
+    T.reset();
+    Windows::ProcessMessages();
+    EXPECT_EQ(Calls, 0);
+    EXPECT_EQ(Fired, 0);
+}
+
+std::string OverrideCaseName(const ::testing::TestParamInfo<TOverrideCase>& AInfo) {
+    static const char* const Names[] = {"EndsNormally", "DestroyedMidRun", "DestroyedWithTheEndPending"};
+    return Names[AInfo.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NewThreadOverride,
+                         ::testing::Values(ocEndsNormally, ocDestroyedMidRun, ocDestroyedWithTheEndPending),
+                         OverrideCaseName);
+
+// A Suspend between the body's return and its end-of-run call, and then the
+// end of the run served by the loop, or the component destroyed first.
+class NewThreadSuspendAfterTheBody : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { Windows::Headless::Install(); }
+};
+
+TEST_P(NewThreadSuspendAfterTheBody, EndsTheRunAndLeavesNoThreadBehind) {
+    const bool Served = GetParam();
+    const int Baseline = BaselineThreadCount();
+    int Fired = 0;
+    auto T = std::make_unique<TBodyThread>(nullptr);
+    T->SetOnTerminate([&](System::TObject*) { ++Fired; });
+    StartAndLeaveTheEndOfRunPending(*T);
+    T->Suspend();
+    EXPECT_EQ(T->ThreadState(), thdSuspended);
+    EXPECT_EQ(T->SuspendCount(), 1);
+    if (Served) {
+        WaitInactive(*T);
+        EXPECT_EQ(Fired, 1);
+        EXPECT_EQ(T->SuspendCount(), 0);
+        try {
+            T->Resume();
+            ADD_FAILURE() << "no ThreadError";
+        } catch (const ThreadError& E) {
+            EXPECT_EQ(E.Message(), "Resume called when thread not started");
+        }
+    }
+    T.reset();
+    EXPECT_TRUE(Eventually([&] { return ThreadCount() <= Baseline; }))
+        << ThreadCount() << " threads, " << Baseline << " before the run";
+    EXPECT_EQ(Fired, Served ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NewThreadSuspendAfterTheBody, ::testing::Bool(), [](const auto& Info) {
+    return std::string(Info.param ? "EndServed" : "DestroyedFirst");
+});
+
+TEST_F(NewThread, SuspendDuringSynchronizeHoldsTheBodyOnItsReturnUntilResume) {
+    std::atomic<int> Steps{0};
+    TBodyThread T(nullptr);
+    T.Body = [&](TBodyThread* Self) {
+        // Runs on the main thread while the worker waits for it.
+        Self->Synchronize([Self] { Self->Suspend(); });
+        ++Steps;
+        while (!Self->GetStopRequested()) std::this_thread::yield();
+    };
+    T.Start();
+    ASSERT_TRUE(Eventually([&] { return T.SuspendCount() == 1; }));
+    EXPECT_EQ(T.ThreadState(), thdSuspended);
+    // Showing that nothing happens takes time.
+    Windows::Headless::PumpUntil([] { return false; }, 50);
+    EXPECT_EQ(Steps.load(), 0);
+    T.Resume();
+    ASSERT_TRUE(Eventually([&] { return Steps.load() == 1; }));
+    T.RequestStop();
+    WaitInactive(T);
 }
 
 TEST_F(NewThread, PublishedPropertiesFollowTheirDefaults) {

@@ -2,6 +2,8 @@
 // whose pixels are not stored the way ours are.
 #include "x11_test_support.h"
 
+#include "../support/ScopedEnv.h"
+
 #include <atomic>
 #include <thread>
 
@@ -17,21 +19,17 @@ TEST(X11Connection, ADisplayThatCannotBeOpenedSaysWhich) {
     }
 }
 
-TEST(X11Connection, IsRegisteredUnderItsName) {
+// A program linked with the run-time library has the backend without a step of
+// its own, and picks it for the display DISPLAY names.
+TEST(X11Connection, IsTheDefaultWithoutRegistering) {
     TPrivateXvfb Server;
     ASSERT_TRUE(Server.Started()) << "could not start Xvfb";
-    RegisterX11Backend();
-    RegisterX11Backend();  // twice is harmless
-    // The factory opens $DISPLAY, like every program that does not name one.
-    const char* Saved = std::getenv("DISPLAY");
-    const std::string Previous = Saved ? Saved : "";
-    setenv("DISPLAY", Server.DisplayName().c_str(), 1);
     std::unique_ptr<IBackend> Backend;
-    EXPECT_NO_THROW(Backend = CreateBackend("x11"));
-    if (Saved)
-        setenv("DISPLAY", Previous.c_str(), 1);
-    else
-        unsetenv("DISPLAY");
+    {
+        TScopedEnv Display("DISPLAY", Server.DisplayName().c_str());
+        TScopedEnv Named("TOVREN_BACKEND", nullptr);
+        EXPECT_NO_THROW(Backend = CreateBackend());
+    }
     ASSERT_NE(Backend, nullptr);
     EXPECT_EQ(Backend->Name(), "x11");
 }

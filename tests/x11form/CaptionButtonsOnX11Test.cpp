@@ -72,7 +72,6 @@ class CaptionOnX11 : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (run under tools/with-xvfb.sh)";
-        Windows::Backend::RegisterX11Backend();
         Windows::SetBackend(Windows::Backend::CreateBackend("x11"));
         Forms::Application->Initialize();
         Title = "TovrenCaption-" + std::to_string(getpid()) + "-" +

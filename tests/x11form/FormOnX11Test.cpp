@@ -47,7 +47,6 @@ class FormOnX11 : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (run under tools/with-xvfb.sh)";
-        Windows::Backend::RegisterX11Backend();
         Windows::SetBackend(Windows::Backend::CreateBackend("x11"));
         Title = "TovrenFormOnX11-" + std::to_string(getpid());
         Form = std::make_unique<Forms::TForm>(nullptr);

@@ -38,7 +38,6 @@ protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (run under tools/with-xvfb.sh)";
         ASSERT_NE(Probe.Dpy(), nullptr);
-        Windows::Backend::RegisterX11Backend();
         Windows::SetBackend(Windows::Backend::CreateBackend("x11"));
         Forms::Application->Initialize();
         // Keep the pointer off the form: crossing events are not what these tests are about.

@@ -72,6 +72,9 @@ void RequestShowState(HWND ATopLevel, Backend::TShowState AState);
 void RequestBounds(HWND ATopLevel, int ALeft, int ATop, int AWidth, int AHeight);
 // The window manager asks for a rectangle to be shown again (Expose).
 void RequestExpose(HWND ATopLevel, const RECT& ARect);
+// Another program destroys a top-level window on the display: it is gone at
+// once (nothing presented to it is kept), and the window layer hears of it.
+void DestroyFromOutside(HWND ATopLevel);
 // The display goes away: the next loop call raises.
 void LoseDisplay(const std::string& AMessage);
 // The clock injected events are stamped with (milliseconds).

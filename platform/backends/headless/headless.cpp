@@ -495,6 +495,13 @@ void RequestExpose(HWND ATopLevel, const RECT& ARect) {
     B->Queue(std::move(E));
 }
 
+void DestroyFromOutside(HWND ATopLevel) {
+    THeadlessBackend* B = Current();
+    if (!B || !B->Window(ATopLevel)) return;
+    B->Forget(ATopLevel);
+    B->Queue(B->Event(TEventKind::Destroyed, ATopLevel));
+}
+
 void LoseDisplay(const std::string& AMessage) {
     THeadlessBackend* B = Current();
     if (!B) return;

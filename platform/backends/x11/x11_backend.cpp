@@ -28,10 +28,18 @@ int GTrapError = 0;
 std::vector<TX11Backend*> GBackends;
 
 int OnXError(Display* ADisplay, XErrorEvent* AError) {
+    // Requests already on their way when someone else destroyed one of our
+    // windows fail; that is not our error, and the window is left alone from now.
+    bool Gone = false;
+    if (AError->error_code == BadWindow || AError->error_code == BadDrawable) {
+        for (TX11Backend* Backend : GBackends)
+            if (Backend->Dpy() == ADisplay && Backend->WindowGone(AError->resourceid)) Gone = true;
+    }
     if (GTrapDepth > 0) {
         if (GTrapError == 0) GTrapError = AError->error_code;
         return 0;
     }
+    if (Gone) return 0;
     // An error nobody expected is a bug of ours, but not one worth ending the
     // program for: say what it was and go on.
     char Text[256] = {};
@@ -263,6 +271,13 @@ void TX11Backend::ConnectionLost() {
         std::fflush(stderr);
     }
     FLost = true;
+}
+
+bool TX11Backend::WindowGone(XID AResource) {
+    TX11Window* Window = Find(::Window(AResource));
+    if (!Window) return false;
+    Window->MarkGone();
+    return true;
 }
 
 std::unique_ptr<ITopLevelWindow> TX11Backend::CreateTopLevel(const TTopLevelParams& AParams) {

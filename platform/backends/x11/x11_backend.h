@@ -1,10 +1,8 @@
 // The X11 display backend: top-level windows on an X server through Xlib,
 // pixels shown with MIT-SHM where the server allows it and XPutImage otherwise.
 //
-// Programs that want it call RegisterX11Backend() once before CreateBackend():
-// the backend lives in a static library, and a registration that ran from a
-// static initializer would be dropped by the linker in any program that names
-// nothing else from it.
+// It is compiled into the run-time library, whose backend registry knows it as
+// "x11" from the start.
 //
 // Only the thread that created the backend may call into it (Xlib is used
 // without XInitThreads); Wake() is the exception and may come from any thread.
@@ -28,9 +26,6 @@ struct TX11Options {
     // turns it off too.
     bool UseShm = true;
 };
-
-// Makes "x11" known to CreateBackend. Safe to call more than once.
-void RegisterX11Backend();
 
 // Opens the display. Raises SysUtils::Exception ("Cannot open X display ':99'")
 // when it cannot be opened or has no true-colour visual.

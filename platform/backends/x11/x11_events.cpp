@@ -43,6 +43,14 @@ void TX11Backend::Translate(XEvent& AEvent) {
             Event.Height = AEvent.xexpose.height;
             Push(Event);
             break;
+        case DestroyNotify:
+            // Ours are unregistered before we destroy them: this is someone
+            // else's doing (xdotool windowclose, xkill -id, a window manager).
+            if (AEvent.xdestroywindow.window != Window->XWindow()) break;
+            Window->MarkGone();
+            Event.Kind = TEventKind::Destroyed;
+            Push(Event);
+            break;
         case ClientMessage:
             if (AEvent.xclient.message_type == FAtoms.WmProtocols && AEvent.xclient.format == 32 &&
                 Atom(AEvent.xclient.data.l[0]) == FAtoms.WmDeleteWindow) {

@@ -110,6 +110,9 @@ public:
 
     // Called by Xlib's I/O error handling: the connection is gone.
     void ConnectionLost();
+    // Called by Xlib's error handling: an error about a window of ours that no
+    // longer exists means someone else destroyed it. True when it was ours.
+    bool WindowGone(XID AResource);
 
 private:
     TX11Window* Find(::Window AWindow) const;
@@ -161,6 +164,8 @@ public:
     bool Popup() const { return FPopup; }
     // The backend is closing: the X window goes with the connection.
     void Orphan();
+    // Someone else destroyed the X window: nothing more is sent to it.
+    void MarkGone() { FGone = true; }
 
     // Called by the backend's event translation.
     void OnConfigure(const XConfigureEvent& AEvent);
@@ -176,7 +181,7 @@ public:
     }
 
 private:
-    bool Alive() const { return FOwner && !FOwner->Lost(); }
+    bool Alive() const { return FOwner && !FOwner->Lost() && !FGone; }
     void ReportBounds(int ALeft, int ATop, int AWidth, int AHeight);
     void WriteSizeHints(int ALeft, int ATop, int AWidth, int AHeight);
     void WriteMotifHints();
@@ -197,6 +202,7 @@ private:
     bool FPopup;
     bool FBorderless;
     bool FShown = false;  // mapped by us and not hidden since
+    bool FGone = false;   // destroyed by someone else
     bool FFocused = false;
     // What the window layer was last told.
     int FLeft, FTop, FWidth, FHeight;

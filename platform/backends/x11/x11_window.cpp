@@ -174,7 +174,7 @@ void TX11Window::Orphan() {
     // Freeing the GC also frees Xlib's memory for it; on a lost connection
     // Xlib drops the request and does only that.
     XFreeGC(FOwner->Dpy(), FGC);
-    if (!FOwner->Lost()) {
+    if (!FOwner->Lost() && !FGone) {
         XDestroyWindow(FOwner->Dpy(), FWindow);
         XFlush(FOwner->Dpy());
     }
