@@ -20,3 +20,19 @@ function(tovren_add_resources TARGET)
     VERBATIM)
   target_sources(${TARGET} PRIVATE ${_out})
 endfunction()
+
+# tovren_add_default_glyph(<target>)
+#
+# Gives a program that uses TMorphBitButton the button's default glyph
+# ("DemoGlyph"), which must be a resource of the program's own module. Works
+# from our source tree (add_subdirectory) and from an installed package alike.
+function(tovren_add_default_glyph TARGET)
+  set(_glyph ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/DemoGlyph.bmp)
+  if(NOT EXISTS ${_glyph})
+    set(_glyph ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../morphbitbutton/DemoGlyph.bmp)
+  endif()
+  if(NOT EXISTS ${_glyph})
+    message(FATAL_ERROR "tovren_add_default_glyph: DemoGlyph.bmp is not next to ${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
+  endif()
+  tovren_add_resources(${TARGET} BITMAPS ${_glyph})
+endfunction()

@@ -1,0 +1,44 @@
+# What `cmake --install` puts under the prefix: our libraries, their public
+# headers (include/tovren/...), the CMake package (lib/cmake/Tovren: targets
+# Tovren::Rtl, Tovren::RtlShared, Tovren::Frame, Tovren::Thread,
+# Tovren::ControlMenu, Tovren::MorphBitButton, and tovren_add_resources /
+# tovren_add_default_glyph) and a pkg-config file (tovren.pc).
+include(CMakePackageConfigHelpers)
+
+set(TOVREN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tovren)
+
+install(TARGETS tovren_rtl tovren_rtl_shared tovren_frame tovren_thread tovren_controlmenu tovren_morphbitbutton
+  EXPORT TovrenTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Public headers only: the layers' own internals stay behind.
+foreach(_dir classlib platform frame thread controlmenu morphbitbutton)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${_dir}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tovren/${_dir}
+    FILES_MATCHING PATTERN "*.h"
+    PATTERN "*_internal.h" EXCLUDE
+    PATTERN "handles.h" EXCLUDE
+    PATTERN "user_movesize.h" EXCLUDE
+    PATTERN "MenuText.h" EXCLUDE)
+endforeach()
+
+install(EXPORT TovrenTargets NAMESPACE Tovren:: DESTINATION ${TOVREN_CMAKE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/TovrenConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/TovrenConfig.cmake INSTALL_DESTINATION ${TOVREN_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/TovrenConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES
+  ${PROJECT_BINARY_DIR}/TovrenConfig.cmake
+  ${PROJECT_BINARY_DIR}/TovrenConfigVersion.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/TovrenResources.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake
+  ${TOVREN_DEMOGLYPH}
+  DESTINATION ${TOVREN_CMAKE_DIR})
+
+set(TOVREN_PC_REQUIRES "freetype2 fontconfig")
+if(TOVREN_BUILD_X11)
+  string(APPEND TOVREN_PC_REQUIRES " x11 xext")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/tovren.pc.in ${PROJECT_BINARY_DIR}/tovren.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/tovren.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

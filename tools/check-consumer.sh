@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the project as other programs use it:
+#   tools/check-consumer.sh
+# installs it to a prefix under build/consumer, builds examples/skinned_window
+# against that prefix (find_package) and through add_subdirectory, runs each
+# build headless for a moment, and checks that our warning flags stay ours (a
+# consumer file with an unused variable compiles) and that pkg-config finds
+# the package.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. tools/deps.sh
+tovren_install_deps
+
+root="$PWD"
+work="$root/build/consumer"
+prefix="$work/prefix"
+rm -rf "$work"
+mkdir -p "$work"
+
+cmake -S . -B "$work/tovren" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+  -DTOVREN_BUILD_TESTS=OFF -DTOVREN_BUILD_BENCH=OFF
+cmake --build "$work/tovren"
+cmake --install "$work/tovren"
+
+for header in "$prefix"/include/tovren/platform/*_internal.h; do
+  if [ -e "$header" ]; then echo "check-consumer: internal header installed: $header" >&2; exit 1; fi
+done
+
+# The example, once against the installed package and once from the sources.
+# An unused variable in the consumer's own file must not stop its build.
+add_unused() {
+  cp -R examples/skinned_window "$1"
+  printf '\nnamespace { [[maybe_unused]] void Unused() { int NotUsed = 0; } }\n' >> "$1/main.cpp"
+  sed -i 's/\[\[maybe_unused\]\] //' "$1/main.cpp"
+}
+add_unused "$work/example-installed"
+add_unused "$work/example-subdir"
+cmake -S "$work/example-installed" -B "$work/build-installed" -G Ninja -DCMAKE_PREFIX_PATH="$prefix"
+cmake --build "$work/build-installed"
+cmake -S "$work/example-subdir" -B "$work/build-subdir" -G Ninja -DTOVREN_SOURCE_DIR="$root"
+cmake --build "$work/build-subdir"
+
+# Headless for a moment: still running after two seconds is the success here.
+for program in "$work/build-installed/skinned_window" "$work/build-subdir/skinned_window"; do
+  status=0
+  TOVREN_BACKEND=headless timeout 2 "$program" || status=$?
+  if [ "$status" -ne 124 ]; then
+    echo "check-consumer: $program ended with status $status instead of running" >&2
+    exit 1
+  fi
+done
+
+PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --exists --print-errors tovren
+echo "check-consumer: all good"
