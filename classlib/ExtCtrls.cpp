@@ -81,4 +81,63 @@ void TBevel::Paint() {
     }
 }
 
+// ---- TTimer ----------------------------------------------------------------------
+
+TOVREN_IMPLEMENT_CLASS(TTimer, [](Classes::TPropertyTable<TTimer>& P) {
+    P.Boolean("Enabled", &TTimer::Enabled, &TTimer::SetEnabled).Default(true);
+    P.Integer("Interval", &TTimer::Interval, &TTimer::SetInterval).Default(1000).Range(0, 0x7FFFFFFF);
+})
+
+namespace {
+const bool TimerRegistered = (Classes::RegisterClass(TTimer::StaticClass()), true);
+constexpr Windows::UINT_PTR TimerId = 1;
+}  // namespace
+
+TTimer::TTimer(Classes::TComponent* AOwner) : TComponent(AOwner) {
+    FWindowHandle = Classes::AllocateHWnd([this](Messages::TMessage& AMessage) { WndProc(AMessage); });
+}
+
+TTimer::~TTimer() {
+    FEnabled = false;
+    UpdateTimer();
+    Classes::DeallocateHWnd(FWindowHandle);
+}
+
+void TTimer::SetEnabled(bool AValue) {
+    FEnabled = AValue;
+    UpdateTimer();
+}
+
+void TTimer::SetInterval(unsigned AValue) {
+    FInterval = AValue;
+    UpdateTimer();
+}
+
+void TTimer::SetOnTimer(System::TNotifyEvent AValue) {
+    FOnTimer = std::move(AValue);
+    UpdateTimer();
+}
+
+void TTimer::UpdateTimer() {
+    Windows::KillTimer(FWindowHandle, TimerId);
+    if (FInterval == 0 || !FEnabled || !FOnTimer) return;
+    if (Windows::SetTimer(FWindowHandle, TimerId, FInterval) == 0)
+        throw SysUtils::EOSError(SysUtils::Format("Not enough timers available (error %u)",
+                                                  static_cast<unsigned>(Windows::GetLastError())));
+}
+
+void TTimer::WndProc(Messages::TMessage& AMessage) {
+    if (AMessage.Msg == Messages::WM_TIMER) {
+        Timer();
+        return;
+    }
+    AMessage.Result = Windows::DefWindowProcA(FWindowHandle, AMessage.Msg, AMessage.WParam, AMessage.LParam);
+}
+
+void TTimer::Timer() {
+    // A copy: the handler may replace itself, or destroy the timer.
+    const System::TNotifyEvent Handler = FOnTimer;
+    if (Handler) Handler(this);
+}
+
 }  // namespace ExtCtrls

@@ -1,4 +1,4 @@
-// ExtCtrls: more controls. For now the bevel.
+// ExtCtrls: more controls and components: the bevel and the timer.
 #pragma once
 
 #include "Classes.h"
@@ -42,6 +42,40 @@ public:
 private:
     TBevelShape FShape = bsBox;
     TBevelStyle FStyle = bsLowered;
+};
+
+// Calls OnTimer on the main loop every Interval milliseconds while Enabled
+// (and Interval is not 0, and OnTimer is set), through a timer of a window of
+// its own: every loop that serves timers serves it (Application.Run, modal
+// loops, ProcessMessages). An exception OnTimer lets out goes to the loop that
+// dispatched it (Application.Run reports it); the timer goes on. OnTimer may
+// change the timer or destroy it.
+class TTimer : public Classes::TComponent {
+    TOVREN_CLASS(TTimer, Classes::TComponent)
+public:
+    // Enabled, 1000 ms, no OnTimer yet.
+    explicit TTimer(Classes::TComponent* AOwner);
+    ~TTimer() override;
+
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool AValue);
+    unsigned Interval() const { return FInterval; }
+    // Restarts the count from now.
+    void SetInterval(unsigned AValue);
+    const System::TNotifyEvent& OnTimer() const { return FOnTimer; }
+    void SetOnTimer(System::TNotifyEvent AValue);
+
+protected:
+    virtual void Timer();
+
+private:
+    void UpdateTimer();
+    void WndProc(Messages::TMessage& AMessage);
+
+    bool FEnabled = true;
+    unsigned FInterval = 1000;
+    System::TNotifyEvent FOnTimer;
+    Windows::HWND FWindowHandle = 0;
 };
 
 }  // namespace ExtCtrls
