@@ -5,6 +5,7 @@ string(REPLACE "|" ";" _rcdata "${RCDATA}")
 
 set(_arrays "")
 set(_entries "")
+set(_anchor "")
 set(_index 0)
 
 function(_tovren_hex_bytes FILE OFFSET OUTVAR)
@@ -29,6 +30,17 @@ foreach(_file IN LISTS _bitmaps)
   endif()
   get_filename_component(_name "${_file}" NAME_WLE)
   string(TOUPPER "${_name}" _name)
+  if(_name STREQUAL "DEMOGLYPH")
+    # The button's default glyph: the button's code refers to this symbol, so a
+    # program that uses the button without the glyph fails to link, with a
+    # name that says what to do, instead of failing when a button is made.
+    set(_anchor "
+extern \"C\" {
+extern const char tovren_default_glyph__add_it_with_tovren_add_default_glyph;
+}
+const char tovren_default_glyph__add_it_with_tovren_add_default_glyph = 1;
+")
+  endif()
   _tovren_hex_bytes("${_file}" 14 _bytes)
   string(APPEND _arrays "const unsigned char R${_index}[] = {\n    ${_bytes}};\n")
   string(APPEND _entries "    {\"${_name}\", Windows::RT_BITMAP, R${_index}, sizeof(R${_index})},\n")
@@ -64,6 +76,6 @@ struct TModuleResources {
     ~TModuleResources() { Windows::UnregisterModuleResources(HInstance); }
 } TheModuleResources;
 }  // namespace
-")
+${_anchor}")
 file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUTPUT}.tmp")

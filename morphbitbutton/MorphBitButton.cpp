@@ -95,6 +95,17 @@ void TMorphThread::Execute() {
 
 // ---- TMorphBitButton ---------------------------------------------------------------
 
+// Defined by the resource table of a program that carries the default glyph
+// (tovren_add_default_glyph): a program without it fails to link, naming what
+// to add, rather than raising "Resource DemoGlyph not found" at run time.
+extern "C" {
+extern const char tovren_default_glyph__add_it_with_tovren_add_default_glyph;
+}
+namespace {
+// Kept by the compiler whatever the optimisation, and with it the reference.
+[[gnu::used]] const char* const DefaultGlyphLinked = &tovren_default_glyph__add_it_with_tovren_add_default_glyph;
+}  // namespace
+
 TMorphBitButton::TMorphBitButton(Classes::TComponent* AOwner) : TCustomControl(AOwner) {
     AutoInitialize();
     auto* OwnerControl = dynamic_cast<Controls::TWinControl*>(AOwner);

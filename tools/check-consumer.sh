@@ -5,7 +5,8 @@
 # against that prefix (find_package) and through add_subdirectory, runs each
 # build headless for a moment, and checks that our warning flags stay ours (a
 # consumer file with an unused variable compiles) and that pkg-config finds
-# the package.
+# the package, and that a program using the button without its default glyph
+# fails to link with a message naming tovren_add_default_glyph.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh
@@ -39,6 +40,20 @@ cmake -S "$work/example-installed" -B "$work/build-installed" -G Ninja -DCMAKE_P
 cmake --build "$work/build-installed"
 cmake -S "$work/example-subdir" -B "$work/build-subdir" -G Ninja -DTOVREN_SOURCE_DIR="$root"
 cmake --build "$work/build-subdir"
+
+# The button without its default glyph: the link fails and says what to add.
+cp -R examples/skinned_window "$work/example-noglyph"
+sed -i '/tovren_add_default_glyph/d' "$work/example-noglyph/CMakeLists.txt"
+cmake -S "$work/example-noglyph" -B "$work/build-noglyph" -G Ninja -DCMAKE_PREFIX_PATH="$prefix"
+if cmake --build "$work/build-noglyph" >"$work/noglyph.log" 2>&1; then
+  echo "check-consumer: a program using the button without its glyph linked" >&2
+  exit 1
+fi
+if ! grep -q "tovren_add_default_glyph" "$work/noglyph.log"; then
+  echo "check-consumer: the failed link does not name tovren_add_default_glyph:" >&2
+  cat "$work/noglyph.log" >&2
+  exit 1
+fi
 
 # Headless for a moment: still running after two seconds is the success here.
 for program in "$work/build-installed/skinned_window" "$work/build-subdir/skinned_window"; do

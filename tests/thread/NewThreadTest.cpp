@@ -324,6 +324,8 @@ protected:
 
 TEST_P(NewThreadOverride, RunsForAnEndedRunOnlyNeverForADestroyedOne) {
     int Calls = 0, Fired = 0;
+    // Outlives the thread: its body writes it until the thread is destroyed.
+    std::atomic<bool> Inside{false};
     auto T = std::make_unique<TOverridingThread>(Calls);
     T->SetOnTerminate([&](System::TObject*) { ++Fired; });
     switch (GetParam()) {
@@ -334,7 +336,6 @@ TEST_P(NewThreadOverride, RunsForAnEndedRunOnlyNeverForADestroyedOne) {
             EXPECT_EQ(Fired, 1);
             return;
         case ocDestroyedMidRun: {
-            std::atomic<bool> Inside{false};
             T->Body = [&](TBodyThread* Self) {
                 while (!Self->GetStopRequested()) Inside = true;
             };
