@@ -87,7 +87,7 @@ std::unique_ptr<IBackend> CreateBackend() {
                                       "'headless'; " + Advice);
     try {
         return CreateBackend("x11");
-    } catch (const SysUtils::Exception& E) {
+    } catch (const SysUtils::EDisplayError& E) {
         throw SysUtils::EDisplayError("No display to show windows on (" + E.Message() + "): " + Advice);
     }
 }

@@ -23,6 +23,23 @@ class TChildProcess {
 public:
     // AEnv: NAME=VALUE to set, or NAME alone to unset.
     TChildProcess(const std::vector<std::string>& AArgs, const std::vector<std::string>& AEnv = {}) {
+        // Everything the child needs is made here: between fork and exec a
+        // child of a threaded program may only make async-signal-safe calls.
+        std::vector<std::string> Env;
+        for (char** E = environ; *E != nullptr; ++E) {
+            const std::string Entry(*E);
+            const std::string Name = Entry.substr(0, Entry.find('='));
+            if (!Changes(AEnv, Name)) Env.push_back(Entry);
+        }
+        for (const std::string& E : AEnv)
+            if (E.find('=') != std::string::npos) Env.push_back(E);
+        std::vector<char*> Envp, Argv;
+        for (std::string& E : Env) Envp.push_back(E.data());
+        Envp.push_back(nullptr);
+        std::vector<std::string> Args(AArgs);
+        for (std::string& A : Args) Argv.push_back(A.data());
+        Argv.push_back(nullptr);
+
         char Template[] = "/tmp/tovren-child-XXXXXX";
         const int Fd = mkstemp(Template);
         if (Fd < 0) return;
@@ -30,17 +47,7 @@ public:
         FPid = fork();
         if (FPid == 0) {
             dup2(Fd, STDERR_FILENO);
-            for (const std::string& E : AEnv) {
-                const size_t Eq = E.find('=');
-                if (Eq == std::string::npos)
-                    unsetenv(E.c_str());
-                else
-                    setenv(E.substr(0, Eq).c_str(), E.substr(Eq + 1).c_str(), 1);
-            }
-            std::vector<char*> Argv;
-            for (const std::string& A : AArgs) Argv.push_back(const_cast<char*>(A.c_str()));
-            Argv.push_back(nullptr);
-            execv(Argv[0], Argv.data());
+            execve(Argv[0], Argv.data(), Envp.data());
             _exit(127);
         }
         close(Fd);
@@ -73,10 +80,16 @@ public:
         Text << In.rdbuf();
         return Text.str();
     }
-    static bool Failed(int AStatus) { return !(WIFEXITED(AStatus) && WEXITSTATUS(AStatus) == 0); }
     static bool Succeeded(int AStatus) { return WIFEXITED(AStatus) && WEXITSTATUS(AStatus) == 0; }
+    static bool Failed(int AStatus) { return !Succeeded(AStatus); }
 
 private:
+    // Whether AEnv sets or unsets the variable AName.
+    static bool Changes(const std::vector<std::string>& AEnv, const std::string& AName) {
+        for (const std::string& E : AEnv)
+            if (E.substr(0, E.find('=')) == AName) return true;
+        return false;
+    }
     void Poll() {
         if (FPid <= 0 || FStatus) return;
         int WaitStatus = 0;

@@ -30,7 +30,8 @@ inline bool Pump(const std::function<bool()>& ACondition, int ATimeoutMs = 10000
 
 class TProbe {
 public:
-    TProbe() : FDisplay(XOpenDisplay(nullptr)) {}
+    // ADisplay: a display name; null for $DISPLAY.
+    explicit TProbe(const char* ADisplay = nullptr) : FDisplay(XOpenDisplay(ADisplay)) {}
     ~TProbe() {
         if (FDisplay) XCloseDisplay(FDisplay);
     }

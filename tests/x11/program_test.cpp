@@ -6,33 +6,15 @@
 #include <unistd.h>
 
 #include "../support/ChildProcess.h"
+#include "../support/X11Probe.h"
 
 namespace X11Test {
 namespace {
 
-// Our window with the given title, found through a connection of the test's
-// own (under a window manager it sits inside the manager's frame).
-::Window FindByTitle(Display* ADisplay, ::Window AParent, const std::string& ATitle) {
-    ::Window Root = 0, Parent = 0, *Children = nullptr;
-    unsigned Count = 0;
-    if (!XQueryTree(ADisplay, AParent, &Root, &Parent, &Children, &Count)) return 0;
-    ::Window Found = 0;
-    for (unsigned I = 0; I < Count && !Found; ++I) {
-        char* Name = nullptr;
-        if (XFetchName(ADisplay, Children[I], &Name) && Name) {
-            if (ATitle == Name) Found = Children[I];
-            XFree(Name);
-        }
-        if (!Found) Found = FindByTitle(ADisplay, Children[I], ATitle);
-    }
-    if (Children) XFree(Children);
-    return Found;
-}
-
-::Window WaitForWindow(Display* ADisplay, const std::string& ATitle, TChildProcess& AProgram) {
+::Window WaitForWindow(X11Probe::TProbe& AProbe, const std::string& ATitle, TChildProcess& AProgram) {
     const uint64_t Deadline = X11::NowMs() + 20000;
     while (X11::NowMs() < Deadline && AProgram.Running()) {
-        if (::Window W = FindByTitle(ADisplay, DefaultRootWindow(ADisplay), ATitle)) return W;
+        if (::Window W = AProbe.FindByTitle(ATitle)) return W;
         usleep(20000);
     }
     return 0;
@@ -42,19 +24,17 @@ std::string UniqueTitle(const char* AWhat) { return std::string(AWhat) + "-" + s
 
 // What xdotool windowclose does: XDestroyWindow from another client.
 TEST(PlainProgramOnX11, AWindowDestroyedFromOutsideEndsTheProgramQuietly) {
-    const char* Name = std::getenv("DISPLAY");
-    if (!Name) GTEST_SKIP() << "no X display (run under tools/with-xvfb.sh)";
-    Display* D = XOpenDisplay(Name);
-    ASSERT_NE(D, nullptr);
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under tools/with-xvfb.sh)";
+    X11Probe::TProbe Probe;
+    ASSERT_NE(Probe.Dpy(), nullptr);
     const std::string Title = UniqueTitle("TovrenDestroyed");
     TChildProcess Program({TOVREN_PLAIN_PROGRAM, Title}, {"TOVREN_BACKEND"});
     ASSERT_TRUE(Program.Started());
-    const ::Window W = WaitForWindow(D, Title, Program);
+    const ::Window W = WaitForWindow(Probe, Title, Program);
     ASSERT_NE(W, 0u) << Program.Errors();
-    XDestroyWindow(D, W);
-    XSync(D, False);
+    XDestroyWindow(Probe.Dpy(), W);
+    XSync(Probe.Dpy(), False);
     const std::optional<int> Ended = Program.WaitFor(20000);
-    XCloseDisplay(D);
     ASSERT_TRUE(Ended.has_value()) << "the program sat on with no window";
     EXPECT_TRUE(TChildProcess::Succeeded(*Ended)) << Program.Errors();
     EXPECT_EQ(Program.Errors(), "");
@@ -66,14 +46,14 @@ TEST(PlainProgramOnX11, ALostDisplayEndsTheProgramWithAFailureAndTheMessage) {
 #endif
     TPrivateXvfb Server;
     ASSERT_TRUE(Server.Started()) << "could not start Xvfb";
-    Display* D = XOpenDisplay(Server.DisplayName().c_str());
-    ASSERT_NE(D, nullptr);
     const std::string Title = UniqueTitle("TovrenLost");
     TChildProcess Program({TOVREN_PLAIN_PROGRAM, Title}, {"DISPLAY=" + Server.DisplayName(), "TOVREN_BACKEND"});
     ASSERT_TRUE(Program.Started());
-    const ::Window W = WaitForWindow(D, Title, Program);
-    XCloseDisplay(D);
-    ASSERT_NE(W, 0u) << Program.Errors();
+    {
+        X11Probe::TProbe Probe(Server.DisplayName().c_str());
+        ASSERT_NE(Probe.Dpy(), nullptr);
+        ASSERT_NE(WaitForWindow(Probe, Title, Program), 0u) << Program.Errors();
+    }
     Server.Kill();
     const std::optional<int> Ended = Program.WaitFor(20000);
     ASSERT_TRUE(Ended.has_value()) << "the program sat on without its display";
