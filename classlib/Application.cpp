@@ -2,6 +2,7 @@
 // once, and help requests.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "classlib/Forms.h"
 
@@ -17,9 +18,31 @@ TApplication::TApplication(Classes::TComponent* AOwner) : TComponent(AOwner) {}
 
 TApplication::~TApplication() {
     // The owned forms go first, while this object can still hear about them.
-    DestroyComponents();
+    try {
+        DestroyComponents();
+    } catch (const std::exception& E) {
+        ShowException(E);
+    }
     if (Application == this) Application = nullptr;
 }
+
+namespace {
+// The program ends normally (main returned, or exit was called): the
+// application's forms are destroyed, so that they get their OnHide and
+// OnDestroy. Not from another thread (forms belong to the main one), and not
+// when the display is gone (the program ends with that error; their windows
+// cannot be reached). Static objects made after Initialize have gone by now:
+// what destroying forms and menus uses is never destroyed.
+void DestroyApplicationComponents() {
+    if (Application == nullptr || !Windows::IsMainThread() || Windows::IsDisplayLost()) return;
+    try {
+        Application->BeforeDestruction();
+        Application->DestroyComponents();
+    } catch (const std::exception& E) {
+        Application->ShowException(E);
+    }
+}
+}  // namespace
 
 void TApplication::Initialize() {
     Windows::InitMainThread();
@@ -27,6 +50,10 @@ void TApplication::Initialize() {
     // start, rather than at its first window.
     Windows::OpenDisplay();
     FTerminated = false;
+    // Registered once the display is open, so that what opening it made
+    // outlives the handler.
+    static const bool AtExit = std::atexit(DestroyApplicationComponents) == 0;
+    (void)AtExit;
 }
 
 void TApplication::Notification(Classes::TComponent* AComponent, Classes::TOperation AOperation) {
@@ -42,6 +69,33 @@ void TApplication::FormGone(TCustomForm* AForm) {
     if (AForm == FHelpWindow) FHelpWindow = nullptr;
 }
 
+// ---- idle ---------------------------------------------------------------------------
+
+bool TApplication::MessageWaiting() {
+    // The same look GetMessageA takes (requests from other threads run, display
+    // events, posted messages, paints, due timers), leaving the message queued.
+    Windows::MSG Msg{};
+    return Windows::PeekMessageA(&Msg, 0, 0, 0, Windows::PM_NOREMOVE) != 0;
+}
+
+void TApplication::Idle() {
+    for (;;) {
+        // A copy: the handler may replace itself.
+        const TIdleEvent Handler = FOnIdle;
+        if (!Handler) return;
+        bool Done = true;
+        try {
+            Handler(this, Done);
+        } catch (const SysUtils::EDisplayError&) {
+            throw;
+        } catch (const std::exception& E) {
+            ShowException(E);
+            Done = true;
+        }
+        if (Done || FTerminated || MessageWaiting()) return;
+    }
+}
+
 // ---- the message loop ------------------------------------------------------------
 
 void TApplication::Terminate() {
@@ -50,6 +104,7 @@ void TApplication::Terminate() {
 }
 
 void TApplication::HandleMessage() {
+    if (FOnIdle && !MessageWaiting() && Windows::IsMainThread()) Idle();
     Windows::MSG Msg{};
     const Windows::BOOL Got = Windows::GetMessageA(&Msg, 0, 0, 0);
     if (Got == 0) {
@@ -74,7 +129,16 @@ void TApplication::ShowException(const std::exception& AError) {
 
 void TApplication::Run() {
     if (FMainForm == nullptr) return;
-    FMainForm->Show();
+    // Its OnShow (or OnCreate) failing is reported as the loop reports a
+    // handler's error; the form shows all the same.
+    try {
+        FMainForm->Show();
+    } catch (const SysUtils::EDisplayError&) {
+        FTerminated = true;
+        throw;
+    } catch (const std::exception& E) {
+        ShowException(E);
+    }
     // The loop goes on after an error a handler lets out; but an error that the
     // loop itself raises at every turn (a display that is gone) would never let
     // it end, so the same error many times in a row with nothing handled in
@@ -86,6 +150,11 @@ void TApplication::Run() {
         Windows::MSG Msg{};
         Windows::BOOL Got;
         try {
+            // Idle once each time the queue has run empty, then wait.
+            if (FOnIdle && !MessageWaiting() && Windows::IsMainThread()) {
+                Idle();
+                if (FTerminated) break;
+            }
             Got = Windows::GetMessageA(&Msg, 0, 0, 0);
         } catch (const SysUtils::EDisplayError&) {
             // Nothing can be shown any more: the caller decides what happens

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "Graphics.h"
+#include "platform/Visibility.h"
+
+TOVREN_PUBLIC_BEGIN
 
 namespace Graphics::BitmapFile {
 
@@ -29,3 +32,5 @@ void Read(Classes::TStream* AStream, bool AFileHeader, TDIBFormat& AFormat, std:
 void Write(Classes::TStream* AStream, const TDIBFormat& AFormat, const uint8_t* ABits);
 
 }  // namespace Graphics::BitmapFile
+
+TOVREN_PUBLIC_END

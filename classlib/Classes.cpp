@@ -2,6 +2,7 @@
 #include "classlib/Classes.h"
 
 #include <algorithm>
+#include <exception>
 #include <map>
 #include <mutex>
 
@@ -156,8 +157,19 @@ void TComponent::DestroyComponents() {
     // go as well, so the O(n^2) round of notifications would buy nothing. A live
     // owner emptying itself tells everybody, so no sibling keeps a stale pointer.
     bool Quiet = FComponentState.Contains(csDestroying);
+    std::exception_ptr Error;
     while (!FComponents.empty()) {
         TComponent* Instance = FComponents.back();
+        if (!Instance->FDestructionAnnounced) {
+            // Its handlers may change the list: it is looked at again afterwards.
+            Instance->FDestructionAnnounced = true;
+            try {
+                Instance->BeforeDestruction();
+            } catch (...) {
+                if (!Error) Error = std::current_exception();
+            }
+            continue;
+        }
         if (Quiet && !Instance->FComponentState.Contains(csFreeNotification))
             Remove(Instance);
         else
@@ -165,6 +177,7 @@ void TComponent::DestroyComponents() {
         if (Instance->FOwner == this) Remove(Instance);
         delete Instance;
     }
+    if (Error && !FComponentState.Contains(csDestroying)) std::rethrow_exception(Error);
 }
 
 void TComponent::Destroying() {
@@ -229,6 +242,11 @@ void TComponent::SetComponentStateItem(TComponentStateItem AItem, bool AOn) {
 // Class registry
 // ---------------------------------------------------------------------------
 
+namespace Detail {
+// ClassesBuiltIn.cpp.
+std::vector<TClass> BuiltInClasses();
+}  // namespace Detail
+
 namespace {
 struct TRegistry {
     std::mutex Lock;
@@ -236,19 +254,10 @@ struct TRegistry {
     std::vector<TFindGlobalComponent> Finders;
 };
 
-// Built on first use: classes register themselves from static initialisers in
-// other translation units, in no particular order.
-TRegistry& Registry() {
-    static TRegistry R;
-    return R;
-}
-}  // namespace
-
-void RegisterClass(TClass AClass) {
-    TRegistry& R = Registry();
-    std::lock_guard<std::mutex> Guard(R.Lock);
-    // The bases come along, as a reader may meet them by name too. Checked in
-    // full before anything is added, so a clash leaves the registry as it was.
+// Adds AClass and the bases not there yet; the caller holds the lock. Checked in
+// full before anything is added, so a clash leaves the registry as it was.
+void AddClass(TRegistry& R, TClass AClass) {
+    // The bases come along, as a reader may meet them by name too.
     std::vector<TClass> ToAdd;
     for (TClass C = AClass; C != nullptr; C = C->Parent) {
         auto It = R.Classes.find(SysUtils::UpperCase(C->Name));
@@ -259,6 +268,26 @@ void RegisterClass(TClass AClass) {
         ToAdd.push_back(C);
     }
     for (TClass C : ToAdd) R.Classes.emplace(SysUtils::UpperCase(C->Name), C);
+}
+
+// Built on first use, with the class library's own classes in it: components
+// of other libraries register themselves from static initialisers, in no
+// particular order. Never destroyed, as components may register or look up
+// classes while static objects go.
+TRegistry& Registry() {
+    static TRegistry* R = [] {
+        auto* New = new TRegistry;
+        for (TClass C : Detail::BuiltInClasses()) AddClass(*New, C);
+        return New;
+    }();
+    return *R;
+}
+}  // namespace
+
+void RegisterClass(TClass AClass) {
+    TRegistry& R = Registry();
+    std::lock_guard<std::mutex> Guard(R.Lock);
+    AddClass(R, AClass);
 }
 
 void RegisterClasses(std::initializer_list<TClass> AClasses) {

@@ -11,6 +11,9 @@
 
 #include "SysUtils.h"
 #include "platform/Windows.h"
+#include "platform/Visibility.h"
+
+TOVREN_PUBLIC_BEGIN
 
 namespace Classes {
 
@@ -360,6 +363,13 @@ public:
 
     void InsertComponent(TComponent* AComponent);
     void RemoveComponent(TComponent* AComponent);
+    // Destroys every component this one owns, the last inserted first, calling
+    // BeforeDestruction on each (once) before deleting it. Its handlers may
+    // destroy, move or add components: those added are destroyed too. An
+    // exception BeforeDestruction lets out is raised again once all are gone;
+    // while this component is itself being destroyed (csDestroying) there is
+    // nobody to raise it to and it is dropped: a component that must report one
+    // does so itself.
     void DestroyComponents();
     // Marks this component and everything it owns as being destroyed.
     void Destroying();
@@ -374,6 +384,10 @@ public:
     virtual void Notification(TComponent* AComponent, TOperation AOperation);
     // Called once the whole form this component belongs to has been read.
     virtual void Loaded();
+    // Called by the class library just before it deletes a component, while the
+    // whole object, derived parts included, is still alive (a destructor runs
+    // after the derived parts are gone). Does nothing here.
+    virtual void BeforeDestruction() {}
 
     // Streaming hooks: the children written inside this component's object block,
     // and the component a child read inside it belongs to. The default hands the
@@ -406,6 +420,8 @@ private:
     std::vector<TComponent*> FComponents;
     std::vector<TComponent*> FFreeNotifies;
     TComponentState FComponentState;
+    // DestroyComponents has called BeforeDestruction.
+    bool FDestructionAnnounced = false;
 };
 
 using TComponentClass = TClass;
@@ -586,3 +602,5 @@ TClassInfo MakeClassInfo(const char* AName, F ARegister) {
     return Info;
 }
 }  // namespace Classes
+
+TOVREN_PUBLIC_END

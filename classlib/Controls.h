@@ -54,6 +54,9 @@
 #include "Graphics.h"
 #include "platform/Messages.h"
 #include "platform/Windows.h"
+#include "platform/Visibility.h"
+
+TOVREN_PUBLIC_BEGIN
 
 namespace Controls {
 
@@ -511,3 +514,5 @@ private:
 };
 
 }  // namespace Controls
+
+TOVREN_PUBLIC_END

@@ -13,8 +13,6 @@ TOVREN_IMPLEMENT_CLASS(TBevel, [](Classes::TPropertyTable<TBevel>& P) {
 })
 
 namespace {
-const bool Registered = (Classes::RegisterClass(TBevel::StaticClass()), true);
-
 // A one-pixel line is a one-pixel-wide rectangle: the canvas fills those exactly.
 void Line(Graphics::TCanvas* ACanvas, Graphics::TColor AColor, int ALeft, int ATop, int ARight, int ABottom) {
     ACanvas->Brush()->SetColor(AColor);
@@ -89,7 +87,6 @@ TOVREN_IMPLEMENT_CLASS(TTimer, [](Classes::TPropertyTable<TTimer>& P) {
 })
 
 namespace {
-const bool TimerRegistered = (Classes::RegisterClass(TTimer::StaticClass()), true);
 constexpr Windows::UINT_PTR TimerId = 1;
 }  // namespace
 

@@ -3,6 +3,9 @@
 
 #include "Classes.h"
 #include "Controls.h"
+#include "platform/Visibility.h"
+
+TOVREN_PUBLIC_BEGIN
 
 namespace ExtCtrls {
 
@@ -79,3 +82,5 @@ private:
 };
 
 }  // namespace ExtCtrls
+
+TOVREN_PUBLIC_END

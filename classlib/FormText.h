@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "platform/Visibility.h"
+
+TOVREN_PUBLIC_BEGIN
 
 namespace Classes::FormText {
 
@@ -65,3 +68,5 @@ std::string DescribeToken(const TToken& AToken);
 std::string QuoteString(const std::string& AValue);
 
 }  // namespace Classes::FormText
+
+TOVREN_PUBLIC_END

@@ -3,6 +3,8 @@
 #include "classlib/Forms.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 
 namespace Forms {
 
@@ -32,12 +34,51 @@ TOVREN_IMPLEMENT_CLASS(TCustomForm, [](Classes::TPropertyTable<TCustomForm>& P) 
 TOVREN_IMPLEMENT_CLASS_NOPROPS(TForm)
 
 namespace {
-const bool Registered = (Classes::RegisterClass(TForm::StaticClass()), true);
-
-// Main thread only, as forms are.
+// Main thread only, as forms are. Never destroyed: the application's forms
+// are destroyed at the program's end, after function-local statics made later
+// than TApplication::Initialize have gone.
 std::vector<TCustomForm*>& LiveFormList() {
-    static std::vector<TCustomForm*> List;
-    return List;
+    static auto* List = new std::vector<TCustomForm*>;
+    return *List;
+}
+
+// Through a copy: the handler may replace itself.
+void Raise(const System::TNotifyEvent& AEvent, System::TObject* ASender) {
+    const System::TNotifyEvent Handler = AEvent;
+    if (Handler) Handler(ASender);
+}
+
+// Runs every step of a sequence of events, the later ones also when one before
+// throws, and keeps the first exception.
+struct TSteps {
+    std::exception_ptr Error;
+    template <class F>
+    void Run(F AStep) {
+        try {
+            AStep();
+        } catch (...) {
+            if (!Error) Error = std::current_exception();
+        }
+    }
+};
+
+// An exception that has nobody to reach (out of a destructor) is reported as
+// the message loop reports one.
+void Report(const std::exception_ptr& AError) {
+    try {
+        std::rethrow_exception(AError);
+    } catch (const std::exception& E) {
+        if (Application != nullptr) {
+            Application->ShowException(E);
+        } else {
+            const auto* Own = dynamic_cast<const SysUtils::Exception*>(&E);
+            std::fprintf(stderr, "%s: %s\n", Own != nullptr ? Own->ClassName().c_str() : "Exception", E.what());
+            std::fflush(stderr);
+        }
+    } catch (...) {
+        std::fprintf(stderr, "Exception: unknown\n");
+        std::fflush(stderr);
+    }
 }
 }  // namespace
 
@@ -86,6 +127,9 @@ TCustomForm::TCustomForm(Classes::TComponent* AOwner)
 }
 
 TCustomForm::~TCustomForm() {
+    // Deleted directly: what BeforeDestruction would have raised comes now,
+    // with the parts of a derived class gone.
+    RaiseDestruction(false);
     auto& List = LiveFormList();
     List.erase(std::remove(List.begin(), List.end(), this), List.end());
     if (Application != nullptr) Application->FormGone(this);
@@ -134,11 +178,117 @@ void TCustomForm::Show() {
 }
 
 void TCustomForm::Loaded() {
+    // A form read with Visible = True shows now that it is complete, its
+    // OnCreate and OnShow first (TWinControl::Loaded shows the window).
+    std::exception_ptr Error;
+    if (Visible()) {
+        try {
+            RaiseShow();
+        } catch (...) {
+            Error = std::current_exception();
+        }
+    }
     TWinControl::Loaded();
-    // A form read with Visible = True shows now that it is complete.
     if (Visible()) {
         UpdateShowing();
         ApplyWindowState();
+    }
+    if (Error) std::rethrow_exception(Error);
+}
+
+// ---- the form's life -------------------------------------------------------------
+
+void TCustomForm::DoCreate() { Raise(FOnCreate, this); }
+void TCustomForm::DoShow() { Raise(FOnShow, this); }
+void TCustomForm::DoHide() { Raise(FOnHide, this); }
+void TCustomForm::DoDestroy() { Raise(FOnDestroy, this); }
+void TCustomForm::Activate() { Raise(FOnActivate, this); }
+void TCustomForm::Deactivate() { Raise(FOnDeactivate, this); }
+
+// Every flag is set before its handler runs, so that a handler that throws, or
+// that brings about the same change again (Hide from OnDeactivate), does not
+// get the event twice.
+void TCustomForm::AfterConstruction() {
+    if (FCreated) return;
+    FCreated = true;
+    DoCreate();
+}
+
+void TCustomForm::RaiseShow() {
+    if (FShown || FGoing) return;
+    if (!FCreated) {
+        FCreated = true;
+        DoCreate();
+        // Its handler may have hidden the form again.
+        if (!Visible() || FShown || FGoing) return;
+    }
+    FShown = true;
+    DoShow();
+}
+
+void TCustomForm::RaiseHide() {
+    TSteps Steps;
+    if (FActive) {
+        FActive = false;
+        Steps.Run([this] { Deactivate(); });
+    }
+    if (FShown) {
+        FShown = false;
+        Steps.Run([this] { DoHide(); });
+    }
+    if (Steps.Error) std::rethrow_exception(Steps.Error);
+}
+
+void TCustomForm::RaiseDestruction(bool AMayThrow) {
+    FGoing = true;
+    TSteps Steps;
+    Steps.Run([this] { RaiseHide(); });
+    if (!FDestroyed) {
+        FDestroyed = true;
+        Steps.Run([this] { DoDestroy(); });
+    }
+    if (!Steps.Error) return;
+    if (AMayThrow) std::rethrow_exception(Steps.Error);
+    Report(Steps.Error);
+}
+
+void TCustomForm::BeforeDestruction() {
+    TWinControl::BeforeDestruction();
+    // Going with its owner (whose destructor destroys it), the form is the
+    // last one who can tell of an exception.
+    RaiseDestruction(!ComponentState().Contains(Classes::csDestroying));
+}
+
+void TCustomForm::CMVisibleChanged(Messages::TMessage& AMessage) {
+    // The events come before the window follows Visible, which it does even
+    // when one of them throws. Nothing while the form is being read: Loaded shows it.
+    std::exception_ptr Error;
+    const Classes::TComponentState State = ComponentState();
+    if (!State.Contains(Classes::csLoading) && !State.Contains(Classes::csDestroying)) {
+        try {
+            if (AMessage.WParam != 0)
+                RaiseShow();
+            else
+                RaiseHide();
+        } catch (...) {
+            Error = std::current_exception();
+        }
+    }
+    TWinControl::Dispatch(AMessage);
+    ApplyWindowState();
+    if (Error) std::rethrow_exception(Error);
+}
+
+void TCustomForm::WMActivate(Messages::TMessage& AMessage) {
+    TWinControl::Dispatch(AMessage);
+    if ((AMessage.WParam & 0xFFFF) != Messages::WA_INACTIVE) {
+        // A form hidden (or going) by the time the display's word arrives is not activated.
+        if (FActive || !FShown || FGoing) return;
+        FActive = true;
+        Activate();
+    } else if (FActive) {
+        FActive = false;
+        Deactivate();
     }
 }
 
@@ -240,8 +390,22 @@ void TCustomForm::WMDisplayDestroyed() {
         return;
     }
     Windows::PostToMainThread([this, Alive = AliveToken()] {
-        if (*Alive) delete this;
+        if (*Alive) DestroyFromLoop();
     });
+}
+
+// The form goes whatever BeforeDestruction's handlers let out, which then
+// reaches the loop; nothing of the form is touched after the delete.
+void TCustomForm::DestroyFromLoop() {
+    const std::shared_ptr<bool> Alive = AliveToken();
+    std::exception_ptr Error;
+    try {
+        BeforeDestruction();
+    } catch (...) {
+        Error = std::current_exception();
+    }
+    if (*Alive) delete this;
+    if (Error) std::rethrow_exception(Error);
 }
 
 // ---- help -----------------------------------------------------------------------
@@ -276,15 +440,13 @@ void TCustomForm::Dispatch(Messages::TMessage& AMessage) {
             WMSize(Size);
             break;
         }
-        case Messages::CM_VISIBLECHANGED:
-            TWinControl::Dispatch(AMessage);
-            ApplyWindowState();
-            break;
+        case Messages::CM_VISIBLECHANGED: CMVisibleChanged(AMessage); break;
+        case Messages::WM_ACTIVATE: WMActivate(AMessage); break;
         case Messages::CM_INVOKEHELP: CMInvokeHelp(AMessage); break;
         case Messages::WM_DISPLAYDESTROYED: WMDisplayDestroyed(); break;
         case Messages::CM_RELEASE:
             // Last: nothing of the form may be touched after this.
-            delete this;
+            DestroyFromLoop();
             break;
         default: TWinControl::Dispatch(AMessage); break;
     }
@@ -312,6 +474,12 @@ TCustomForm* TCustomForm::CreateFromText(const std::string& AText, Classes::TCom
         const std::string Class = Root != nullptr ? Root->ClassName() : std::string("nothing");
         delete Root;
         throw SysUtils::EInvalidOperation("The form file describes a " + Class + ", not a form");
+    }
+    try {
+        Form->AfterConstruction();
+    } catch (...) {
+        delete Form;
+        throw;
     }
     return Form;
 }

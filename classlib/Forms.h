@@ -14,6 +14,9 @@
 #include "Controls.h"
 #include "Graphics.h"
 #include "platform/Windows.h"
+#include "platform/Visibility.h"
+
+TOVREN_PUBLIC_BEGIN
 
 namespace Forms {
 
@@ -37,6 +40,9 @@ enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
 using TCloseEvent = System::TMethod<void(System::TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = System::TMethod<void(System::TObject* Sender, bool& CanClose)>;
+// Done comes in true; a handler with more to do sets it false to be called again
+// as long as no message is waiting.
+using TIdleEvent = System::TMethod<void(System::TObject* Sender, bool& Done)>;
 
 class TApplication;
 
@@ -90,6 +96,57 @@ public:
     void Show();
     void Hide() { SetVisible(false); }
 
+    // ---- the form's life ----
+    // The events come in this order:
+    //
+    //   the form is made            OnCreate (once), then, as it shows: OnShow,
+    //   and shown                   and OnActivate when the display activates it
+    //   another form is activated   A.OnDeactivate, B.OnActivate
+    //   Hide, Visible = false       OnDeactivate (when it was active), OnHide
+    //   Close with caHide           OnCloseQuery, OnClose, OnDeactivate, OnHide
+    //   shown again                 OnShow (not OnCreate), OnActivate
+    //   destroyed                   OnDeactivate (when active), OnHide (when
+    //                               shown), OnDestroy (once)
+    //   the program ends            the application's forms are destroyed
+    //                               (TApplication::Initialize), so the line above
+    //
+    // OnCreate comes when the form is complete: from AfterConstruction, which
+    // TApplication::CreateForm and CreateFromText call; a form made with plain
+    // `new` gets it just before its first OnShow. OnShow and OnHide come before
+    // the window shows or hides. OnActivate and OnDeactivate follow the display's
+    // WM_ACTIVATE, once each per change; a form that hides or goes while active
+    // raises OnDeactivate itself at that point, and the display's later word
+    // about it changes nothing.
+    //
+    // An exception a handler lets out reaches whoever made the change (the
+    // message loop reports it), and the change is carried out all the same.
+    // Destroying a form through Release, its owner (DestroyComponents, the owner
+    // going) or the display raises OnDeactivate, OnHide and OnDestroy from
+    // BeforeDestruction, while the whole form is alive. A form deleted directly
+    // with `delete` gets the ones not raised yet from TCustomForm's destructor,
+    // when the parts of a derived class are already gone: a form class of one's
+    // own whose handlers use its members is destroyed through Release or its
+    // owner, or calls BeforeDestruction() before `delete`.
+
+    // Raises OnCreate if it has not been raised yet.
+    virtual void AfterConstruction();
+    void BeforeDestruction() override;
+    // The display has made this form's window the active one.
+    bool Active() const { return FActive; }
+    const System::TNotifyEvent& OnCreate() const { return FOnCreate; }
+    // Set after the form has been created, it is never called.
+    void SetOnCreate(System::TNotifyEvent AValue) { FOnCreate = std::move(AValue); }
+    const System::TNotifyEvent& OnShow() const { return FOnShow; }
+    void SetOnShow(System::TNotifyEvent AValue) { FOnShow = std::move(AValue); }
+    const System::TNotifyEvent& OnActivate() const { return FOnActivate; }
+    void SetOnActivate(System::TNotifyEvent AValue) { FOnActivate = std::move(AValue); }
+    const System::TNotifyEvent& OnDeactivate() const { return FOnDeactivate; }
+    void SetOnDeactivate(System::TNotifyEvent AValue) { FOnDeactivate = std::move(AValue); }
+    const System::TNotifyEvent& OnHide() const { return FOnHide; }
+    void SetOnHide(System::TNotifyEvent AValue) { FOnHide = std::move(AValue); }
+    const System::TNotifyEvent& OnDestroy() const { return FOnDestroy; }
+    void SetOnDestroy(System::TNotifyEvent AValue) { FOnDestroy = std::move(AValue); }
+
     // Writes the controls placed on the form, then the components it owns that
     // are not controls (menus, ...).
     void GetChildren(const Classes::TGetChildProc& AProc, Classes::TComponent* ARoot) override;
@@ -101,7 +158,8 @@ public:
     // Reads the form file kept as an RCDATA resource named after the form's class
     // ("TFORM1" for TForm1) in AInstance. False when there is none.
     bool ReadFormResource(Windows::HINSTANCE AInstance = HInstance);
-    // Creates the form a form file describes (its class registered) with the given owner.
+    // Creates the form a form file describes (its class registered) with the given
+    // owner, and raises its OnCreate (AfterConstruction); destroys it again when that throws.
     static TCustomForm* CreateFromText(const std::string& AText, Classes::TComponent* AOwner);
 
 protected:
@@ -112,6 +170,13 @@ protected:
     void Dispatch(Messages::TMessage& AMessage) override;
     // Raises OnClose.
     virtual void DoClose(TCloseAction& AAction);
+    // Raise OnCreate, OnShow, OnHide, OnDestroy, OnActivate and OnDeactivate.
+    virtual void DoCreate();
+    virtual void DoShow();
+    virtual void DoHide();
+    virtual void DoDestroy();
+    virtual void Activate();
+    virtual void Deactivate();
 
 private:
     friend class TApplication;
@@ -121,6 +186,17 @@ private:
     // F1 on this form or a control on it (LParam: that control).
     void CMInvokeHelp(Messages::TMessage& AMessage);
     void WMDisplayDestroyed();
+    // Release's and WMDisplayDestroyed's end: BeforeDestruction, then delete.
+    void DestroyFromLoop();
+    void WMActivate(Messages::TMessage& AMessage);
+    void CMVisibleChanged(Messages::TMessage& AMessage);
+    // The form is becoming visible: OnCreate when still due, then OnShow.
+    void RaiseShow();
+    // It is becoming hidden: OnDeactivate when active, then OnHide when shown.
+    void RaiseHide();
+    // What destroying the form raises, each event at most once. With AMayThrow
+    // false (nobody to hand it to) an exception is reported instead.
+    void RaiseDestruction(bool AMayThrow);
 
     TFormBorderStyle FBorderStyle = bsSizeable;
     TWindowState FWindowState = wsNormal;
@@ -129,6 +205,15 @@ private:
     bool FMinimizedByApplication = false;
     TCloseEvent FOnClose;
     TCloseQueryEvent FOnCloseQuery;
+    System::TNotifyEvent FOnCreate, FOnShow, FOnActivate, FOnDeactivate, FOnHide, FOnDestroy;
+    // OnCreate has been raised; OnShow has been raised and OnHide not since; the
+    // window is the active one (OnActivate raised, OnDeactivate not since);
+    // destruction has begun (no OnShow or OnActivate any more); OnDestroy has been raised.
+    bool FCreated = false;
+    bool FShown = false;
+    bool FActive = false;
+    bool FGoing = false;
+    bool FDestroyed = false;
     std::unique_ptr<Graphics::TFont> FFont;
     int FPixelsPerInch = 96;
     int FTextHeight = 13;
@@ -187,15 +272,28 @@ public:
     // Gets the application ready to run (and clears Terminated, so a program,
     // or a test, may run it again). Opens the display: raises
     // SysUtils::EDisplayError, saying what to set, when there is none.
+    // The first call also sees to it that a normal end of the program (return
+    // from main, exit) destroys the components the application owns, so that
+    // its forms get their OnHide and OnDestroy: not when exit is called on
+    // another thread, nor when the display has been lost.
     void Initialize();
     // Creates a T owned by the application into AReference; the first form made
-    // so becomes the main form.
+    // so becomes the main form. A form then gets its OnCreate; one whose
+    // OnCreate throws is destroyed (AReference null) and the exception goes on.
     template <class T>
     void CreateForm(T*& AReference) {
         T* Instance = new T(this);
         AReference = Instance;
-        if constexpr (std::is_base_of_v<TCustomForm, T>)
+        if constexpr (std::is_base_of_v<TCustomForm, T>) {
             if (FMainForm == nullptr) FMainForm = Instance;
+            try {
+                Instance->AfterConstruction();
+            } catch (...) {
+                AReference = nullptr;
+                delete Instance;
+                throw;
+            }
+        }
     }
     TCustomForm* MainForm() const { return FMainForm; }
     // Shows the main form and handles messages until Terminate. An exception a
@@ -203,13 +301,16 @@ public:
     // loop goes on. Returns at once when there is no main form. A display that is
     // lost ends the loop with SysUtils::EDisplayError: a program that does not
     // catch it ends with the message and a failure status.
+    // Each time no message is waiting any more, OnIdle is called (again and
+    // again while it sets Done false and nothing arrives) before the loop
+    // waits; an exception out of it is reported and counts as Done.
     void Run();
     // Ends Run (posts the quit message) and sets Terminated.
     void Terminate();
     bool Terminated() const { return FTerminated; }
     // Handles every message pending and returns; a quit message sets Terminated.
     void ProcessMessages();
-    // Waits for one message and handles it.
+    // Waits for one message and handles it; calls OnIdle first when none is waiting.
     void HandleMessage();
     // Writes "EClass: message" on stderr.
     void ShowException(const std::exception& AError);
@@ -229,6 +330,9 @@ public:
     // The default hook's window, null until it has been needed.
     THelpWindow* HelpWindow() const { return FHelpWindow; }
 
+    const TIdleEvent& OnIdle() const { return FOnIdle; }
+    void SetOnIdle(TIdleEvent AValue) { FOnIdle = std::move(AValue); }
+
     void Notification(Classes::TComponent* AComponent, Classes::TOperation AOperation) override;
 
 private:
@@ -237,6 +341,9 @@ private:
     bool ShowHelpWindow(int AContext);
     // Forgets a form that goes.
     void FormGone(TCustomForm* AForm);
+    // OnIdle while no message is waiting and the handler asks for more.
+    void Idle();
+    static bool MessageWaiting();
 
     TCustomForm* FMainForm = nullptr;
     THelpWindow* FHelpWindow = nullptr;
@@ -244,9 +351,12 @@ private:
     std::string FTitle;
     std::string FHelpFile;
     THelpHook FHelpHook;
+    TIdleEvent FOnIdle;
 };
 
 // The one application object, made at start-up.
 extern TApplication* Application;
 
 }  // namespace Forms
+
+TOVREN_PUBLIC_END

@@ -13,6 +13,9 @@
 
 #include "Classes.h"
 #include "platform/Windows.h"
+#include "platform/Visibility.h"
+
+TOVREN_PUBLIC_BEGIN
 
 namespace Graphics {
 
@@ -475,3 +478,5 @@ void GetDIBSizes(Windows::HBITMAP ABitmap, Windows::DWORD& AInfoHeaderSize, Wind
 bool GetDIB(Windows::HBITMAP ABitmap, Windows::HPALETTE APalette, void* ABitmapInfo, void* ABits);
 
 }  // namespace Graphics
+
+TOVREN_PUBLIC_END

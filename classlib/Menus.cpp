@@ -36,9 +36,12 @@ private:
     uint32_t FNext = 0;
 };
 
+// Never destroyed, as the popup list below: the application's menus go at the
+// program's end, after function-local statics made later than
+// TApplication::Initialize have gone.
 TCommandPool& Commands() {
-    static TCommandPool Pool;
-    return Pool;
+    static auto* Pool = new TCommandPool;
+    return *Pool;
 }
 
 std::string KeyName(uint16_t AKey) {
@@ -305,10 +308,6 @@ TOVREN_IMPLEMENT_CLASS(TPopupMenu, [](Classes::TPropertyTable<TPopupMenu>& P) {
     P.Enum("Alignment", &TPopupMenu::Alignment, &TPopupMenu::SetAlignment, PopupAlignmentInfo).Default(paLeft);
 })
 
-namespace {
-const bool Registered = (Classes::RegisterClasses({TMenuItem::StaticClass(), TPopupMenu::StaticClass()}), true);
-}
-
 TPopupMenu::TPopupMenu(Classes::TComponent* AOwner) : TMenu(AOwner) { PopupList().Add(this); }
 
 TPopupMenu::~TPopupMenu() { PopupList().Remove(this); }
@@ -356,8 +355,8 @@ bool TPopupList::DispatchCommand(uint16_t ACommand) {
 }
 
 TPopupList& PopupList() {
-    static TPopupList List;
-    return List;
+    static auto* List = new TPopupList;
+    return *List;
 }
 
 // ---------------------------------------------------------------------------

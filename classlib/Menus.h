@@ -15,6 +15,9 @@
 #include "Classes.h"
 #include "SysUtils.h"
 #include "platform/Windows.h"
+#include "platform/Visibility.h"
+
+TOVREN_PUBLIC_BEGIN
 
 namespace Menus {
 
@@ -203,3 +206,5 @@ TMenuItem* NewItem(const std::string& ACaption, TShortCut AShortCut, bool ACheck
 TMenuItem* NewLine();
 
 }  // namespace Menus
+
+TOVREN_PUBLIC_END

@@ -8,6 +8,9 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include "platform/Visibility.h"
+
+TOVREN_PUBLIC_BEGIN
 
 namespace Classes {
 struct TClassInfo;
@@ -155,3 +158,5 @@ bool SameText(const std::string& A, const std::string& B);
 // True for a Pascal identifier: a letter or '_' followed by letters, digits and '_'.
 bool IsValidIdent(const std::string& AIdent);
 }  // namespace SysUtils
+
+TOVREN_PUBLIC_END

@@ -14,6 +14,9 @@
 #include <sys/types.h>
 
 #include "SysUtils.h"
+#include "platform/Visibility.h"
+
+TOVREN_PUBLIC_BEGIN
 
 namespace Classes {
 
@@ -116,3 +119,5 @@ private:
 };
 
 }  // namespace Classes
+
+TOVREN_PUBLIC_END

@@ -8,7 +8,19 @@ function(tovren_add_resources TARGET)
   # Found next to this file, so the function also works from projects that include ours.
   set(TOVREN_EMBED_SCRIPT ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/EmbedResources.cmake)
   cmake_parse_arguments(ARG "" "" "BITMAPS;RCDATA" ${ARGN})
-  set(_out ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}_resources.cpp)
+  # A table of its own for each call: a target may take resources more than
+  # once (its default glyph, then its own files); a module may hold several.
+  get_property(_calls TARGET ${TARGET} PROPERTY TOVREN_RESOURCE_TABLES)
+  if(NOT _calls)
+    set(_calls 0)
+  endif()
+  math(EXPR _calls "${_calls} + 1")
+  set_property(TARGET ${TARGET} PROPERTY TOVREN_RESOURCE_TABLES ${_calls})
+  if(_calls EQUAL 1)
+    set(_out ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}_resources.cpp)
+  else()
+    set(_out ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}_resources_${_calls}.cpp)
+  endif()
   list(JOIN ARG_BITMAPS "|" _bitmaps)
   list(JOIN ARG_RCDATA "|" _rcdata)
   add_custom_command(

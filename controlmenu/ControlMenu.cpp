@@ -11,6 +11,10 @@ TOVREN_IMPLEMENT_CLASS(TControlMenu, [](Classes::TPropertyTable<TControlMenu>& P
     P.Reference<TPopupMenu>("InputMenu", &TControlMenu::InputMenu, &TControlMenu::SetInputMenu);
 })
 
+// Every program that links this library keeps this file (the library asks the
+// linker for the symbol), so form files find TControlMenu by name.
+extern "C" const char tovren_unit_controlmenu = 0;
+
 namespace {
 const bool Registered = (Classes::RegisterClass(TControlMenu::StaticClass()), true);
 

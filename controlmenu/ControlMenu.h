@@ -14,6 +14,9 @@
 #include "classlib/Classes.h"
 #include "classlib/Forms.h"
 #include "classlib/Menus.h"
+#include "platform/Visibility.h"
+
+TOVREN_PUBLIC_BEGIN
 
 namespace ControlMenu {
 
@@ -59,3 +62,5 @@ private:
 void Register();
 
 }  // namespace ControlMenu
+
+TOVREN_PUBLIC_END

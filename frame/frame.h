@@ -16,6 +16,9 @@
 #include "classlib/Classes.h"
 #include "classlib/Graphics.h"
 #include "platform/Windows.h"
+#include "platform/Visibility.h"
+
+TOVREN_PUBLIC_BEGIN
 
 namespace frame {
 
@@ -87,3 +90,5 @@ private:
 inline constexpr int Stride24(int AWidth) { return AWidth * 3 + ((4 - ((AWidth * 3) & 3)) & 3); }
 
 }  // namespace frame
+
+TOVREN_PUBLIC_END

@@ -33,9 +33,12 @@ TOVREN_IMPLEMENT_CLASS(TMorphThread, [](Classes::TPropertyTable<TMorphThread>& P
     P.Boolean("MorphTo", &TMorphThread::MorphTo, &TMorphThread::SetMorphTo);
 })
 
+// Every program that links this library keeps this file (the library asks the
+// linker for the symbol), so form files find TMorphBitButton by name.
+extern "C" const char tovren_unit_morphbitbutton = 0;
+
 namespace {
 
-// Form files name the button by its class.
 const bool Registered = (Classes::RegisterClass(TMorphBitButton::StaticClass()), true);
 
 // Copies a 24-bit bitmap into a frame at the same column and the same row counted

@@ -28,6 +28,9 @@
 #include "thread/Tvthread.h"
 
 #include "controlmenu/ControlMenu.h"
+#include "platform/Visibility.h"
+
+TOVREN_PUBLIC_BEGIN
 
 namespace MorphBitButton {
 
@@ -216,3 +219,5 @@ private:
 void Register();
 
 }  // namespace MorphBitButton
+
+TOVREN_PUBLIC_END

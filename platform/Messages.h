@@ -6,6 +6,9 @@
 #pragma once
 
 #include "platform/Windows.h"
+#include "platform/Visibility.h"
+
+TOVREN_PUBLIC_BEGIN
 
 namespace Messages {
 
@@ -368,3 +371,5 @@ struct TWMSysCommand {
 namespace Windows {
 using namespace ::Messages;
 }
+
+TOVREN_PUBLIC_END

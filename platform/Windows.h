@@ -10,6 +10,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/Visibility.h"
+
+TOVREN_PUBLIC_BEGIN
+
 namespace Windows {
 
 using BYTE = uint8_t;
@@ -716,6 +720,9 @@ Backend::IBackend* CurrentBackend();
 // window would (Backend::CreateBackend, unless one is installed). Raises
 // SysUtils::EDisplayError when no display can be opened.
 void OpenDisplay();
+// Ours, main thread: the display connection has been lost (every loop call
+// raises SysUtils::EDisplayError from then on), until ShutdownWindowLayer.
+bool IsDisplayLost();
 // Ours. Main thread. Destroys every window (with their messages), drops queued
 // messages, requests (running those a thread waits for), timers and the display
 // backend, and puts focus, capture, pointer tracking, double-click settings and
@@ -757,6 +764,8 @@ namespace System {
 }
 }  // namespace System
 #define HInstance (::System::HInstanceOfThisModule())
+
+TOVREN_PUBLIC_END
 
 // Window messages and their constants belong with the window functions above.
 #include "platform/Messages.h"

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "platform/Windows.h"
+#include "platform/Visibility.h"
+
+TOVREN_PUBLIC_BEGIN
 
 namespace Windows::Backend {
 
@@ -140,3 +143,5 @@ std::unique_ptr<IBackend> CreateBackend();
 std::unique_ptr<IBackend> CreateBackend(const std::string& AName);
 
 }  // namespace Windows::Backend
+
+TOVREN_PUBLIC_END

@@ -17,15 +17,17 @@ struct TMenuObject {
     HMENU Parent = 0;  // the menu this one was appended to, 0 while free
 };
 
+// Never destroyed, as the other handle tables: menus may still be destroyed
+// while static objects go (the application's forms at the program's end).
 Handles::THandleTable<TMenuObject>& Menus() {
-    static Handles::THandleTable<TMenuObject> Table(Handles::THandleType::Menu);
-    return Table;
+    static auto* Table = new Handles::THandleTable<TMenuObject>(Handles::THandleType::Menu);
+    return *Table;
 }
 
 // Items of every menu change under this lock (menus may be built on any thread).
 std::recursive_mutex& MenuLock() {
-    static std::recursive_mutex Lock;
-    return Lock;
+    static auto* Lock = new std::recursive_mutex;
+    return *Lock;
 }
 
 std::shared_ptr<TMenuObject> FindMenu(HMENU AMenu) {

@@ -111,7 +111,19 @@ bool TakePosted(MSG& AMsg, const TFilter& AFilter, bool ARemove) {
         }
         // Translating sends messages (enter/leave, focus), so the queue is not locked meanwhile.
         MSG Translated{};
-        bool Has = TranslateInput(Event, Translated);
+        bool Has;
+        try {
+            Has = TranslateInput(Event, Translated);
+        } catch (...) {
+            // A handler of a message the translation sent let an exception out:
+            // the event is spent either way, and a busy entry left behind would
+            // keep the loop from ever waiting again.
+            std::lock_guard Lock(S.QueueMutex);
+            auto It = std::find_if(S.Posted.begin(), S.Posted.end(),
+                                   [&](const TQueued& Q) { return Q.Serial == Serial; });
+            if (It != S.Posted.end()) S.Posted.erase(It);
+            throw;
+        }
         std::lock_guard Lock(S.QueueMutex);
         auto It = std::find_if(S.Posted.begin(), S.Posted.end(), [&](const TQueued& Q) { return Q.Serial == Serial; });
         if (It == S.Posted.end()) continue;
@@ -469,6 +481,8 @@ void OpenDisplay() {
     ClaimMainThread();
     EnsureBackend();
 }
+
+bool IsDisplayLost() { return State().DisplayLost; }
 
 Backend::IBackend* CurrentBackend() {
     std::lock_guard Lock(State().BackendMutex);

@@ -4,6 +4,10 @@
 
 namespace Tvthread {
 
+// Every program that links this library keeps this file (the library asks the
+// linker for the symbol), so form files find TResourceFlag by name.
+extern "C" const char tovren_unit_tvthread = 0;
+
 namespace {
 const Classes::TEnumInfo ThreadPriorityInfo{
     "TThreadPriority", {"tpIdle", "tpLowest", "tpLower", "tpNormal", "tpHigher", "tpHighest", "tpTimeCritical"}};
@@ -263,6 +267,11 @@ void TNewThread::Synchronize(const TThreadMethod& AMethod) {
 // ---------------------------------------------------------------------------
 
 TOVREN_IMPLEMENT_CLASS_NOPROPS(TResourceFlag)
+
+namespace {
+// Form files name it by its class.
+const bool Registered = (Classes::RegisterClass(TResourceFlag::StaticClass()), true);
+}  // namespace
 
 TResourceFlag::TResourceFlag(Classes::TComponent* AOwner) : TComponent(AOwner) {
     if (ComponentState().Contains(Classes::csDesigning)) {

@@ -13,6 +13,9 @@
 #include "classlib/SysUtils.h"
 #include "classlib/Threads.h"
 #include "platform/Windows.h"
+#include "platform/Visibility.h"
+
+TOVREN_PUBLIC_BEGIN
 
 namespace Tvthread {
 
@@ -165,3 +168,5 @@ private:
 void Register();
 
 }  // namespace Tvthread
+
+TOVREN_PUBLIC_END

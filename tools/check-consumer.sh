@@ -6,7 +6,9 @@
 # build headless for a moment, and checks that our warning flags stay ours (a
 # consumer file with an unused variable compiles) and that pkg-config finds
 # the package, and that a program using the button without its default glyph
-# fails to link with a message naming tovren_add_default_glyph.
+# fails to link with a message naming tovren_add_default_glyph; and that
+# examples/form_file, whose form file names classes its code never names,
+# finds them linked statically against the installed package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh
@@ -19,7 +21,7 @@ rm -rf "$work"
 mkdir -p "$work"
 
 cmake -S . -B "$work/tovren" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
-  -DTOVREN_BUILD_TESTS=OFF -DTOVREN_BUILD_BENCH=OFF
+  -DTOVREN_BUILD_TESTS=OFF -DTOVREN_BUILD_BENCH=OFF -DTOVREN_BUILD_EXAMPLES=OFF
 cmake --build "$work/tovren"
 cmake --install "$work/tovren"
 
@@ -40,6 +42,12 @@ cmake -S "$work/example-installed" -B "$work/build-installed" -G Ninja -DCMAKE_P
 cmake --build "$work/build-installed"
 cmake -S "$work/example-subdir" -B "$work/build-subdir" -G Ninja -DTOVREN_SOURCE_DIR="$root"
 cmake --build "$work/build-subdir"
+
+# A form file naming TBevel, TMorphBitButton, TControlMenu and TPopupMenu, read
+# by a program that names none of them: it runs and closes itself.
+cmake -S examples/form_file -B "$work/build-formfile" -G Ninja -DCMAKE_PREFIX_PATH="$prefix"
+cmake --build "$work/build-formfile"
+TOVREN_BACKEND=headless timeout 20 "$work/build-formfile/form_file" 0.3
 
 # The button without its default glyph: the link fails and says what to add.
 cp -R examples/skinned_window "$work/example-noglyph"
@@ -66,4 +74,9 @@ for program in "$work/build-installed/skinned_window" "$work/build-subdir/skinne
 done
 
 PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --exists --print-errors tovren
+# Linking by hand keeps the units' class registrations too.
+if ! PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --libs tovren | grep -q -- "--undefined=tovren_unit_controlmenu"; then
+  echo "check-consumer: pkg-config --libs tovren does not keep the units' registrations" >&2
+  exit 1
+fi
 echo "check-consumer: all good"

@@ -1,5 +1,6 @@
 // TTimer: OnTimer on the main loop every Interval while Enabled, what stops it
-// (also from inside its own handler), its form-file properties.
+// (also from inside its own handler), an exception out of it, its form-file
+// properties.
 #include "ControlsFixture.h"
 #include "classlib/ExtCtrls.h"
 
@@ -66,6 +67,32 @@ INSTANTIATE_TEST_SUITE_P(
                                    T = nullptr;
                                }}),
     [](const ::testing::TestParamInfo<StopCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+// An exception out of OnTimer is reported by the loop, and the timer goes on.
+TEST_F(TimerTest, AnExceptionFromOnTimerIsReportedAndTheTimerGoesOn) {
+    Forms::Application->Initialize();
+    Forms::TForm* Main = nullptr;
+    Forms::Application->CreateForm(Main);
+    struct TCleanup {
+        ~TCleanup() { Forms::Application->DestroyComponents(); }
+    } Cleanup;
+    auto* Timer = new TTimer(Main);
+    Timer->SetInterval(10);
+    int Calls = 0;
+    Timer->SetOnTimer([&](System::TObject*) {
+        if (++Calls == 1) throw SysUtils::EConvertError("tick failed");
+        Forms::Application->Terminate();
+    });
+    // Should it stop, this one ends the loop all the same.
+    TTimer Deadline(nullptr);
+    Deadline.SetInterval(10000);
+    Deadline.SetOnTimer([](System::TObject*) { Forms::Application->Terminate(); });
+    ::testing::internal::CaptureStderr();
+    Forms::Application->Run();
+    const std::string Errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Errors, "EConvertError: tick failed\n");
+    EXPECT_EQ(Calls, 2);
+}
 
 TEST_F(TimerTest, InAFormFile) {
     std::unique_ptr<Forms::TCustomForm> Read(Forms::TCustomForm::CreateFromText(

@@ -39,11 +39,13 @@ protected:
         Forms::Application->Initialize();
         Forms::Application->SetHelpHook(nullptr);
         Forms::Application->SetHelpFile("");
+        Forms::Application->SetOnIdle(nullptr);
         FOwner = std::make_unique<Classes::TComponent>(nullptr);
     }
 
     void TearDown() override {
         FOwner.reset();
+        Forms::Application->SetOnIdle(nullptr);
         Forms::Application->DestroyComponents();
         Windows::ShutdownWindowLayer();
         EXPECT_EQ(TTrackedForm::Live, 0);

@@ -31,6 +31,9 @@
 
 #include "platform/Windows.h"
 #include "platform/backend.h"
+#include "platform/Visibility.h"
+
+TOVREN_PUBLIC_BEGIN
 
 namespace Windows::Headless {
 
@@ -132,3 +135,5 @@ using TMenuChooser = std::function<UINT(const Backend::TMenuRequest& ARequest)>;
 void SetMenuChooser(TMenuChooser AChooser);
 
 }  // namespace Windows::Headless
+
+TOVREN_PUBLIC_END

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "platform/Windows.h"
+#include "platform/Visibility.h"
+
+TOVREN_PUBLIC_BEGIN
 
 namespace Windows::MenuRender {
 
@@ -73,3 +76,5 @@ void DrawText(uint8_t* ABits, int AWidth, int AHeight, size_t AStride, int X, in
               uint32_t AColor, bool ABold = false);
 
 }  // namespace Windows::MenuRender
+
+TOVREN_PUBLIC_END

@@ -17,6 +17,9 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/Visibility.h"
+
+TOVREN_PUBLIC_BEGIN
 
 namespace Windows::Backend {
 
@@ -32,3 +35,5 @@ struct TX11Options {
 std::unique_ptr<IBackend> CreateX11Backend(const TX11Options& AOptions = {});
 
 }  // namespace Windows::Backend
+
+TOVREN_PUBLIC_END
