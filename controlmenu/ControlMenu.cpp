@@ -15,8 +15,15 @@ TOVREN_IMPLEMENT_CLASS(TControlMenu, [](Classes::TPropertyTable<TControlMenu>& P
 // linker for the symbol), so form files find TControlMenu by name.
 extern "C" const char tovren_unit_controlmenu = 0;
 
+void Initialization() { Classes::RegisterClass(TControlMenu::StaticClass()); }
+void Finalization() { Classes::UnRegisterClass(TControlMenu::StaticClass()); }
+
 namespace {
-const bool Registered = (Classes::RegisterClass(TControlMenu::StaticClass()), true);
+#ifndef TOVREN_PACKAGE
+// Linked into a program: initialised when it starts. (A package's loader
+// initialises its units itself.)
+const bool Initialized = (Initialization(), true);
+#endif
 
 // Copies the items below AItem into the native menu AMenu, each under its own
 // command identifier. A caption of "-" is a separator whatever else the item

@@ -61,6 +61,12 @@ private:
 // Puts TControlMenu on the palette page "Lustrel".
 void Register();
 
+// The unit's start and end: while it is initialised, form files find TControlMenu by
+// name. A program that links the unit initialises it when it starts (a static
+// initialiser); a package initialises it when it is loaded.
+void Initialization();
+void Finalization();
+
 }  // namespace ControlMenu
 
 TOVREN_PUBLIC_END

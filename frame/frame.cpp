@@ -115,4 +115,7 @@ void TFrame::CopyFromBitmap(Graphics::TBitmap* ABitmap) {
                        Windows::DIB_RGB_COLORS);
 }
 
+void Initialization() {}
+void Finalization() {}
+
 }  // namespace frame

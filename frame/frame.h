@@ -89,6 +89,12 @@ private:
 // Bytes per row of a 24-bit image of the given width.
 inline constexpr int Stride24(int AWidth) { return AWidth * 3 + ((4 - ((AWidth * 3) & 3)) & 3); }
 
+// The unit's start and end: the frame buffer has nothing that form files name,
+// so there is nothing to do; they are there for a package's loader, which
+// initialises every unit it holds.
+void Initialization();
+void Finalization();
+
 }  // namespace frame
 
 TOVREN_PUBLIC_END

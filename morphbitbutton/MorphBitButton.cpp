@@ -37,9 +37,15 @@ TOVREN_IMPLEMENT_CLASS(TMorphThread, [](Classes::TPropertyTable<TMorphThread>& P
 // linker for the symbol), so form files find TMorphBitButton by name.
 extern "C" const char tovren_unit_morphbitbutton = 0;
 
-namespace {
+void Initialization() { Classes::RegisterClass(TMorphBitButton::StaticClass()); }
+void Finalization() { Classes::UnRegisterClass(TMorphBitButton::StaticClass()); }
 
-const bool Registered = (Classes::RegisterClass(TMorphBitButton::StaticClass()), true);
+namespace {
+#ifndef TOVREN_PACKAGE
+// Linked into a program: initialised when it starts. (A package's loader
+// initialises its units itself.)
+const bool Initialized = (Initialization(), true);
+#endif
 
 // Copies a 24-bit bitmap into a frame at the same column and the same row counted
 // from the top; what lies outside the frame is dropped. A 24-bit bitmap row holds

@@ -218,6 +218,12 @@ private:
 // Puts TMorphBitButton on the palette page "Lustrel".
 void Register();
 
+// The unit's start and end: while it is initialised, form files find TMorphBitButton by
+// name. A program that links the unit initialises it when it starts (a static
+// initialiser); a package initialises it when it is loaded.
+void Initialization();
+void Finalization();
+
 }  // namespace MorphBitButton
 
 TOVREN_PUBLIC_END

@@ -268,9 +268,15 @@ void TNewThread::Synchronize(const TThreadMethod& AMethod) {
 
 TOVREN_IMPLEMENT_CLASS_NOPROPS(TResourceFlag)
 
+void Initialization() { Classes::RegisterClass(TResourceFlag::StaticClass()); }
+void Finalization() { Classes::UnRegisterClass(TResourceFlag::StaticClass()); }
+
 namespace {
-// Form files name it by its class.
-const bool Registered = (Classes::RegisterClass(TResourceFlag::StaticClass()), true);
+#ifndef TOVREN_PACKAGE
+// Linked into a program: initialised when it starts. (A package's loader
+// initialises its units itself.)
+const bool Initialized = (Initialization(), true);
+#endif
 }  // namespace
 
 TResourceFlag::TResourceFlag(Classes::TComponent* AOwner) : TComponent(AOwner) {

@@ -167,6 +167,12 @@ private:
 // Puts TResourceFlag on the palette page "Thread".
 void Register();
 
+// The unit's start and end: while it is initialised, form files find TResourceFlag by
+// name. A program that links the unit initialises it when it starts (a static
+// initialiser); a package initialises it when it is loaded.
+void Initialization();
+void Finalization();
+
 }  // namespace Tvthread
 
 TOVREN_PUBLIC_END

@@ -144,6 +144,29 @@ TEST(Registration, BothComponentsGoOnTheLustrelPage) {
     EXPECT_EQ(Classes::FindClass("TControlMenu"), TControlMenu::StaticClass());
 }
 
+// Each unit is initialised when the program starts; finalised, form files no
+// longer find its class, and initialised again they do.
+TEST(Registration, AUnitsClassIsFoundWhileItIsInitialised) {
+    struct UnitCase {
+        const char* ClassName;
+        void (*Initialization)();
+        void (*Finalization)();
+    };
+    for (const UnitCase& U : {UnitCase{"TResourceFlag", Tvthread::Initialization, Tvthread::Finalization},
+                              UnitCase{"TControlMenu", ControlMenu::Initialization, ControlMenu::Finalization},
+                              UnitCase{"TMorphBitButton", MorphBitButton::Initialization,
+                                       MorphBitButton::Finalization}}) {
+        SCOPED_TRACE(U.ClassName);
+        ASSERT_NE(Classes::GetClass(U.ClassName), nullptr);
+        U.Finalization();
+        EXPECT_EQ(Classes::GetClass(U.ClassName), nullptr);
+        EXPECT_THROW(Classes::ReadComponentText(std::string("object X: ") + U.ClassName + "\nend\n", nullptr),
+                     Classes::EReadError);
+        U.Initialization();
+        EXPECT_NE(Classes::GetClass(U.ClassName), nullptr);
+    }
+}
+
 TEST_F(CaptionFixture, AControlMenuNotOwnedByAFormSaysSo) {
     Classes::TComponent Holder(nullptr);
     auto* Stray = new TControlMenu(&Holder);
