@@ -14,7 +14,12 @@ TOVREN_IMPLEMENT_CLASS_NOPROPS(TApplication)
 // destroying them then would reach a window layer that is already gone.
 TApplication* Application = new TApplication(nullptr);
 
-TApplication::TApplication(Classes::TComponent* AOwner) : TComponent(AOwner) {}
+TApplication::TApplication(Classes::TComponent* AOwner)
+    : TComponent(AOwner), FIcon(std::make_unique<Graphics::TIcon>()) {
+    FIcon->SetOnChange([](System::TObject*) {
+        for (TCustomForm* Form : Detail::LiveForms()) Form->UpdateIcon();
+    });
+}
 
 TApplication::~TApplication() {
     // The owned forms go first, while this object can still hear about them.
@@ -50,6 +55,14 @@ void TApplication::Initialize() {
     // start, rather than at its first window.
     Windows::OpenDisplay();
     FTerminated = false;
+    // The executable's icon, when it has one: silently none otherwise (nor
+    // when it cannot be read).
+    if (FIcon->Empty() && Windows::FindResourceA(0, "MAINICON", Windows::RT_GROUP_ICON) != 0) {
+        try {
+            FIcon->LoadFromResourceName(0, "MAINICON");
+        } catch (const SysUtils::Exception&) {
+        }
+    }
     // Registered once the display is open, so that what opening it made
     // outlives the handler.
     static const bool AtExit = std::atexit(DestroyApplicationComponents) == 0;

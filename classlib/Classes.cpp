@@ -37,6 +37,10 @@ void TPersistent::AssignTo(TPersistent* ADest) {
 
 TOVREN_IMPLEMENT_CLASS(TComponent, [](TPropertyTable<TComponent>& P) {
     P.Integer("Tag", &TComponent::Tag, &TComponent::SetTag).Default(0);
+    P.Integer("Left", &TComponent::DesignLeft, &TComponent::SetDesignLeft)
+        .Stored([](const TComponent* C) { return !C->HasParent() && C->DesignLeft() != 0; });
+    P.Integer("Top", &TComponent::DesignTop, &TComponent::SetDesignTop)
+        .Stored([](const TComponent* C) { return !C->HasParent() && C->DesignTop() != 0; });
 })
 
 namespace {

@@ -354,6 +354,13 @@ public:
     virtual void SetName(const std::string& ANewName);
     intptr_t Tag() const { return FTag; }
     void SetTag(intptr_t AValue) { FTag = AValue; }
+    // Where a component that is not a control sits on a form designer's
+    // surface, kept for form files ("Left", "Top"; a control's own Left and Top
+    // take their place). Nothing else uses it.
+    int DesignLeft() const { return FDesignLeft; }
+    void SetDesignLeft(int AValue) { FDesignLeft = AValue; }
+    int DesignTop() const { return FDesignTop; }
+    void SetDesignTop(int AValue) { FDesignTop = AValue; }
 
     int ComponentCount() const { return static_cast<int>(FComponents.size()); }
     TComponent* Components(int AIndex) const;
@@ -417,6 +424,8 @@ private:
     TComponent* FOwner = nullptr;
     std::string FName;
     intptr_t FTag = 0;
+    int FDesignLeft = 0;
+    int FDesignTop = 0;
     std::vector<TComponent*> FComponents;
     std::vector<TComponent*> FFreeNotifies;
     TComponentState FComponentState;

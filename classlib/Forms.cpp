@@ -117,7 +117,8 @@ void BorderStyleToWindowStyle(TFormBorderStyle AStyle, Windows::DWORD& AWindowSt
 }
 
 TCustomForm::TCustomForm(Classes::TComponent* AOwner)
-    : TWinControl(AOwner), FFont(std::make_unique<Graphics::TFont>()) {
+    : TWinControl(AOwner), FFont(std::make_unique<Graphics::TFont>()), FIcon(std::make_unique<Graphics::TIcon>()) {
+    FIcon->SetOnChange([this](System::TObject*) { UpdateIcon(); });
     SetControlStyle({Controls::csAcceptsControls, Controls::csCaptureMouse, Controls::csClickEvents,
                      Controls::csSetCaption, Controls::csDoubleClicks});
     SetVisible(false);
@@ -170,6 +171,20 @@ void TCustomForm::CreateParams(Windows::TCreateParams& AParams) {
     AParams.Style = (AParams.Style & ~(Windows::WS_CHILD | Windows::WS_VISIBLE | Windows::WS_CLIPSIBLINGS)) | Style;
     AParams.ExStyle |= ExStyle;
     if (FFormStyle == fsStayOnTop) AParams.ExStyle |= Windows::WS_EX_TOPMOST;
+}
+
+void TCustomForm::CreateWnd() {
+    TWinControl::CreateWnd();
+    UpdateIcon();
+}
+
+void TCustomForm::UpdateIcon() {
+    if (!HandleAllocated() || Parent() != nullptr) return;
+    Windows::HICON Icon = FIcon->Handle();
+    if (Icon == 0 && Application != nullptr) Icon = Application->Icon()->Handle();
+    // A new window without an icon needs no word about it.
+    if (Icon == 0 && Windows::SendMessageA(Handle(), Windows::WM_GETICON, Windows::ICON_BIG, 0) == 0) return;
+    Windows::SendMessageA(Handle(), Windows::WM_SETICON, Windows::ICON_BIG, Windows::LPARAM(Icon));
 }
 
 void TCustomForm::Show() {

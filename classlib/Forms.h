@@ -91,6 +91,9 @@ public:
     void SetTextHeight(int AValue) { FTextHeight = AValue; }
     bool OldCreateOrder() const { return FOldCreateOrder; }
     void SetOldCreateOrder(bool AValue) { FOldCreateOrder = AValue; }
+    // The icon the window shows (WM_SETICON ICON_BIG) while the form is
+    // top-level; empty (as it starts) for the application's icon.
+    Graphics::TIcon* Icon() const { return FIcon.get(); }
 
     // Visible (the window is made, shown and raised).
     void Show();
@@ -164,6 +167,8 @@ public:
 
 protected:
     void CreateParams(Windows::TCreateParams& AParams) override;
+    // Gives a top-level window its icon.
+    void CreateWnd() override;
     bool ParentWindowRequired() const override { return false; }
     // A form file keeps the client size.
     bool IsSizeStored() const override { return false; }
@@ -182,6 +187,8 @@ private:
     friend class TApplication;
     // Brings the window to FWindowState when the form shows.
     void ApplyWindowState();
+    // Hands a top-level window the form's icon, else the application's.
+    void UpdateIcon();
     void WMSize(Messages::TWMSize& AMessage);
     // F1 on this form or a control on it (LParam: that control).
     void CMInvokeHelp(Messages::TMessage& AMessage);
@@ -215,6 +222,7 @@ private:
     bool FGoing = false;
     bool FDestroyed = false;
     std::unique_ptr<Graphics::TFont> FFont;
+    std::unique_ptr<Graphics::TIcon> FIcon;
     int FPixelsPerInch = 96;
     int FTextHeight = 13;
     bool FOldCreateOrder = false;
@@ -322,6 +330,10 @@ public:
 
     const std::string& Title() const { return FTitle; }
     void SetTitle(const std::string& AValue) { FTitle = AValue; }
+    // The icon of the application's forms (those with no icon of their own).
+    // Initialize loads the executable's MAINICON resource into it when it is
+    // empty and the executable has one; changing it changes the forms' windows.
+    Graphics::TIcon* Icon() const { return FIcon.get(); }
     const std::string& HelpFile() const { return FHelpFile; }
     void SetHelpFile(const std::string& AValue) { FHelpFile = AValue; }
     // Asks the help hook for the topic; true when it was handled.
@@ -349,6 +361,7 @@ private:
     THelpWindow* FHelpWindow = nullptr;
     bool FTerminated = false;
     std::string FTitle;
+    std::unique_ptr<Graphics::TIcon> FIcon;
     std::string FHelpFile;
     THelpHook FHelpHook;
     TIdleEvent FOnIdle;

@@ -467,6 +467,43 @@ private:
     std::unique_ptr<TBitmapCanvas> FCanvas;
 };
 
+// An icon: the platform icon it owns (HICON: ARGB pixels with transparency)
+// and its size. Applications and forms show theirs on their windows.
+class TIcon : public Classes::TPersistent {
+    TOVREN_CLASS(TIcon, Classes::TPersistent)
+public:
+    TIcon() = default;
+    ~TIcon() override;
+    TIcon(const TIcon&) = delete;
+    TIcon& operator=(const TIcon&) = delete;
+
+    bool Empty() const { return FHandle == 0; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    // 0 while empty. Owned by the icon: valid until it changes or the icon goes.
+    Windows::HICON Handle() const { return FHandle; }
+    // Takes the platform icon over (0 empties the icon), destroying the one
+    // before. Raises EInvalidGraphic for a handle that is not an icon.
+    void SetHandle(Windows::HICON AValue);
+    // Gives the platform icon up to the caller; the icon is empty afterwards.
+    Windows::HICON ReleaseHandle();
+    // Reads an RT_GROUP_ICON resource (an icon file; the image closest to 32 x 32).
+    // Names match without regard to case; raises Classes::EResNotFound "Resource
+    // NAME not found", and EInvalidGraphic "Icon image is not valid" for a file
+    // the platform cannot read. The icon is unchanged when it raises.
+    void LoadFromResourceName(Windows::HINSTANCE AInstance, const std::string& AName);
+
+    // After every change of the handle.
+    const System::TNotifyEvent& OnChange() const { return FOnChange; }
+    void SetOnChange(System::TNotifyEvent AValue) { FOnChange = std::move(AValue); }
+
+private:
+    Windows::HICON FHandle = 0;
+    int FWidth = 0;
+    int FHeight = 0;
+    System::TNotifyEvent FOnChange;
+};
+
 // The sizes of a bitmap's header (BITMAPINFOHEADER, then the three masks for
 // BI_BITFIELDS, then 2^bits colours for 8 bits per pixel and fewer) and of its
 // pixels in its own format (stride x height). Raises EInvalidGraphic for a

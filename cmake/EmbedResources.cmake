@@ -1,6 +1,7 @@
 # Script mode: writes OUTPUT, a C++ source holding the resources of one module.
-# BITMAPS and RCDATA are lists of files separated by '|'.
+# BITMAPS, ICONS and RCDATA are lists of files separated by '|'.
 string(REPLACE "|" ";" _bitmaps "${BITMAPS}")
+string(REPLACE "|" ";" _icons "${ICONS}")
 string(REPLACE "|" ";" _rcdata "${RCDATA}")
 
 set(_arrays "")
@@ -44,6 +45,23 @@ const char tovren_default_glyph__add_it_with_tovren_add_default_glyph = 1;
   _tovren_hex_bytes("${_file}" 14 _bytes)
   string(APPEND _arrays "const unsigned char R${_index}[] = {\n    ${_bytes}};\n")
   string(APPEND _entries "    {\"${_name}\", Windows::RT_BITMAP, R${_index}, sizeof(R${_index})},\n")
+  math(EXPR _index "${_index} + 1")
+endforeach()
+
+foreach(_file IN LISTS _icons)
+  if(_file STREQUAL "")
+    continue()
+  endif()
+  # An icon directory: reserved 0, type 1 (icon).
+  file(READ "${_file}" _magic HEX LIMIT 4)
+  if(NOT _magic STREQUAL "00000100")
+    message(FATAL_ERROR "${_file} is not an icon file")
+  endif()
+  get_filename_component(_name "${_file}" NAME_WLE)
+  string(TOUPPER "${_name}" _name)
+  _tovren_hex_bytes("${_file}" 0 _bytes)
+  string(APPEND _arrays "const unsigned char R${_index}[] = {\n    ${_bytes}};\n")
+  string(APPEND _entries "    {\"${_name}\", Windows::RT_GROUP_ICON, R${_index}, sizeof(R${_index})},\n")
   math(EXPR _index "${_index} + 1")
 endforeach()
 

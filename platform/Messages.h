@@ -85,6 +85,15 @@ constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 constexpr UINT WM_HELP = 0x0053;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
+// WParam: ICON_BIG, ICON_SMALL or ICON_SMALL2. Result: the HICON WM_SETICON last
+// set for that size (ICON_SMALL2: the small one, else the big one), 0 when none.
+constexpr UINT WM_GETICON = 0x007F;
+// WParam: ICON_BIG or ICON_SMALL; LParam: the HICON (0 removes it). Result: the
+// icon set before. The window keeps the handle but does not own it: whoever
+// made the icon destroys it, not before the window stops using it.
+// DefWindowProcA hands a top-level window's icon (the big one, else the small
+// one) to the display; a bad icon handle changes nothing and returns 0.
+constexpr UINT WM_SETICON = 0x0080;
 constexpr UINT WM_NCCREATE = 0x0081;
 constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT WM_NCHITTEST = 0x0084;
@@ -153,6 +162,11 @@ constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
 
 // WM_SIZE WParam.
+// WM_SETICON / WM_GETICON sizes.
+constexpr WPARAM ICON_SMALL = 0;
+constexpr WPARAM ICON_BIG = 1;
+constexpr WPARAM ICON_SMALL2 = 2;
+
 constexpr WPARAM SIZE_RESTORED = 0;
 constexpr WPARAM SIZE_MINIMIZED = 1;
 constexpr WPARAM SIZE_MAXIMIZED = 2;

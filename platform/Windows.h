@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Visibility.h"
 
@@ -37,6 +38,7 @@ using HPALETTE = uint32_t;
 using HDC = uint32_t;
 using HWND = uint32_t;
 using HMENU = uint32_t;
+using HICON = uint32_t;
 // A module (executable or shared library): the base address it is loaded at.
 using HINSTANCE = uintptr_t;
 using HMODULE = HINSTANCE;
@@ -735,13 +737,17 @@ using HRSRC = uintptr_t;
 // Resource types (the values are the system's).
 inline const char* const RT_BITMAP = reinterpret_cast<const char*>(2);
 inline const char* const RT_RCDATA = reinterpret_cast<const char*>(10);
+// An icon: unlike the system, which splits an icon file into one RT_ICON
+// resource per image and a directory of them, we keep the whole icon (.ico)
+// file as the group resource, and there is no RT_ICON.
+inline const char* const RT_GROUP_ICON = reinterpret_cast<const char*>(14);
 
 // The module whose code or data contains the address.
 HINSTANCE ModuleFromAddress(const void* AAddress);
 // One resource as compiled into a module.
 struct TResourceEntry {
     const char* Name;
-    const char* Type;  // RT_BITMAP, RT_RCDATA or a type name
+    const char* Type;  // RT_BITMAP, RT_RCDATA, RT_GROUP_ICON or a type name
     const BYTE* Data;
     size_t Size;
 };
@@ -752,6 +758,27 @@ void UnregisterModuleResources(HINSTANCE AModule);
 HRSRC FindResourceA(HINSTANCE AModule, const char* AName, const char* AType);
 const void* LockResource(HRSRC AResource);
 DWORD SizeofResource(HINSTANCE AModule, HRSRC AResource);
+
+// ---- icons ----
+
+// Icons are images with transparency, kept as 32-bit ARGB pixels behind checked
+// HICON handles; any thread may make, read and destroy them.
+//
+// Reads the RT_GROUP_ICON resource (an icon file) of that name and makes an icon
+// of the image closest to 32 x 32, of those the most colours. Each call makes a
+// new icon, which DestroyIcon frees. Images may be bitmaps of 1, 4, 8, 24 or 32
+// bits per pixel, with their 1-bit mask (transparent where it is set); a 32-bit
+// image whose alpha bytes are not all 0 takes its transparency from them. 0 with
+// ERROR_RESOURCE_NAME_NOT_FOUND when there is no such resource, ERROR_INVALID_DATA
+// when the file is damaged or its image is of a kind we do not read (PNG).
+HICON LoadIconA(HINSTANCE AInstance, const char* AName);
+// Ours: the same for an icon file in memory.
+HICON CreateIconFromIcoFile(const void* AData, size_t ASize);
+BOOL DestroyIcon(HICON AIcon);
+// Ours: the icon's size and pixels (0xAARRGGBB, rows from the top; fully
+// transparent pixels are 0). Any pointer may be null. FALSE (ERROR_INVALID_HANDLE)
+// for a bad icon.
+BOOL GetIconPixels(HICON AIcon, int* AWidth, int* AHeight, std::vector<uint32_t>* AArgb);
 
 }  // namespace Windows
 

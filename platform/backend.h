@@ -49,6 +49,9 @@ public:
     virtual void SetTitle(const std::string& /*ATitle*/) {}
     virtual void SetBorderless(bool /*AValue*/) {}
     virtual void SetShowState(TShowState /*AState*/) {}
+    // The window's icon for the window manager: AWidth x AHeight pixels,
+    // 0xAARRGGBB, rows from the top. A width of 0 removes it.
+    virtual void SetIcon(int /*AWidth*/, int /*AHeight*/, const std::vector<uint32_t>& /*AArgb*/) {}
     virtual void Raise() {}
     // Makes the given dirty rectangles (window coordinates) of the window's back
     // buffer visible. Called on the main thread, with the buffer locked.

@@ -27,6 +27,7 @@ enum class THandleType : uint32_t {
     DC = 5,
     Window = 6,
     Menu = 7,
+    Icon = 8,
 };
 
 constexpr unsigned HandleSlotBits = 16;

@@ -89,6 +89,8 @@ LRESULT DefWindowProcA(HWND AWindow, UINT AMsg, WPARAM AWParam, LPARAM ALParam) 
             Buffer[N] = 0;
             return LRESULT(N);
         }
+        case WM_SETICON:
+        case WM_GETICON: return IconMessage(W, AMsg, AWParam, ALParam);
         case WM_GETTEXTLENGTH: {
             TTreeLock Lock = LockTree();
             return LRESULT(W->Text.size());

@@ -80,8 +80,13 @@ struct TWindow {
     Backend::TShowState ShowState = Backend::TShowState::Normal;
     RECT RestoreBounds{0, 0, 0, 0};  // left, top, width, height before maximizing
     HWND LastFocus = 0;
+    // WM_SETICON's icons (not owned by the window).
+    HICON BigIcon = 0, SmallIcon = 0;
 };
 using PWindow = std::shared_ptr<TWindow>;
+
+// WM_SETICON and WM_GETICON as DefWindowProcA carries them out (user_icon.cpp).
+LRESULT IconMessage(const PWindow& AWindow, UINT AMsg, WPARAM AWParam, LPARAM ALParam);
 
 struct TTimer {
     HWND Window = 0;

@@ -95,7 +95,9 @@ TEST(TypInfo, PropertiesAreFoundThroughTheBasesAndListedBaseFirst) {
 
     std::vector<std::string> Names;
     for (const auto* P : B->AllProperties()) Names.push_back(P->Name);
-    EXPECT_EQ(Names, (std::vector<std::string>{"tag", "Extra"})) << "redeclared Tag keeps its base's place";
+    // Left and Top: a component's place on a designer's surface.
+    EXPECT_EQ(Names, (std::vector<std::string>{"tag", "Left", "Top", "Extra"}))
+        << "redeclared Tag keeps its base's place";
 
     Names.clear();
     for (const auto* P : TTestForm::StaticClass()->AllProperties()) Names.push_back(P->Name);

@@ -208,8 +208,14 @@ TEST_F(PopupMenus, FormFilesKeepTheItems) {
     Menu->Items()->Add(N1);
     Menu->Items()->Add(About);
     Form->SetName("Form1");
+    // The menu's place on a designer's surface is kept; an item has none to keep.
+    Menu->SetDesignLeft(72);
+    Menu->SetDesignTop(216);
+    N1->SetDesignLeft(5);
     const std::string Text = Classes::WriteComponentText(Form.get());
     EXPECT_NE(Text.find("  object PopupMenu1: TPopupMenu\n"
+                        "    Left = 72\n"
+                        "    Top = 216\n"
                         "    object N1: TMenuItem\n"
                         "      Caption = '-'\n"
                         "    end\n"
@@ -228,6 +234,8 @@ TEST_F(PopupMenus, FormFilesKeepTheItems) {
     ASSERT_EQ(Read->Items()->Count(), 2);
     EXPECT_EQ(Read->Items()->Items(1)->Caption(), "About");
     EXPECT_EQ(Read->Items()->Items(1)->Owner(), &Copy);
+    EXPECT_EQ(Read->DesignLeft(), 72);
+    EXPECT_EQ(Read->DesignTop(), 216);
     EXPECT_EQ(Classes::WriteComponentText(&Copy), Text);
 }
 

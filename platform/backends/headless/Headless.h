@@ -96,6 +96,9 @@ struct TWindowInfo {
     Backend::TShowState State = Backend::TShowState::Normal;
     std::string Title;
     size_t PresentCount = 0;  // how many times pixels were presented
+    // The icon last given to the window (0xAARRGGBB, rows from the top); 0 x 0 for none.
+    int IconWidth = 0, IconHeight = 0;
+    std::vector<uint32_t> Icon;
 };
 TWindowInfo WindowInfo(HWND ATopLevel);
 // Top-level windows the display knows, bottom to top.

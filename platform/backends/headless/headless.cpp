@@ -29,6 +29,8 @@ struct TDisplayWindow {
     int PixelWidth = 0, PixelHeight = 0;
     std::vector<uint32_t> Pixels;  // what was presented, 0x00RRGGBB
     size_t PresentCount = 0;
+    int IconWidth = 0, IconHeight = 0;
+    std::vector<uint32_t> Icon;
 };
 
 class THeadlessBackend;
@@ -43,6 +45,7 @@ public:
     void SetTitle(const std::string& ATitle) override;
     void SetBorderless(bool AValue) override;
     void SetShowState(TShowState AState) override;
+    void SetIcon(int AWidth, int AHeight, const std::vector<uint32_t>& AArgb) override;
     void Raise() override;
     void Present(const Backend::TPixels& ABuffer, const std::vector<RECT>& ADirty) override;
 
@@ -390,6 +393,14 @@ void THeadlessWindow::SetShowState(TShowState AState) {
     if (TDisplayWindow* W = FBackend.Window(FHandle)) FBackend.ChangeState(*W, AState);
 }
 
+void THeadlessWindow::SetIcon(int AWidth, int AHeight, const std::vector<uint32_t>& AArgb) {
+    if (TDisplayWindow* W = FBackend.Window(FHandle)) {
+        W->IconWidth = AWidth;
+        W->IconHeight = AHeight;
+        W->Icon = AArgb;
+    }
+}
+
 void THeadlessWindow::Raise() { FBackend.Raise(FHandle); }
 
 void THeadlessWindow::Present(const Backend::TPixels& ABuffer, const std::vector<RECT>& ADirty) {
@@ -535,6 +546,9 @@ TWindowInfo WindowInfo(HWND ATopLevel) {
     I.State = W->State;
     I.Title = W->Title;
     I.PresentCount = W->PresentCount;
+    I.IconWidth = W->IconWidth;
+    I.IconHeight = W->IconHeight;
+    I.Icon = W->Icon;
     return I;
 }
 

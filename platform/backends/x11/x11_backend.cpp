@@ -192,6 +192,7 @@ TX11Backend::TX11Backend(const TX11Options& AOptions) {
         {"_NET_WORKAREA", &TAtoms::NetWorkArea},
         {"_NET_CURRENT_DESKTOP", &TAtoms::NetCurrentDesktop},
         {"_NET_CLIENT_LIST", &TAtoms::NetClientList},
+        {"_NET_WM_ICON", &TAtoms::NetWmIcon},
     };
     constexpr int AtomCount = int(std::size(AtomNames));
     char* Names[AtomCount];

@@ -55,7 +55,7 @@ struct TAtoms {
     Atom WmProtocols, WmDeleteWindow, WmState, WmChangeState, Utf8String, NetWmName, NetWmState,
         NetWmStateMaximizedVert, NetWmStateMaximizedHorz, NetWmStateHidden, NetWmWindowType,
         NetWmWindowTypePopupMenu, NetWmWindowTypeNormal, MotifWmHints, NetSupported, NetSupportingWmCheck,
-        NetWmMoveResize, NetWorkArea, NetCurrentDesktop, NetClientList;
+        NetWmMoveResize, NetWorkArea, NetCurrentDesktop, NetClientList, NetWmIcon;
 };
 
 // How a 0x00RRGGBB pixel is written into the images of the chosen visual.
@@ -155,6 +155,7 @@ public:
     void SetTitle(const std::string& ATitle) override;
     void SetBorderless(bool AValue) override;
     void SetShowState(TShowState AState) override;
+    void SetIcon(int AWidth, int AHeight, const std::vector<uint32_t>& AArgb) override;
     void Raise() override;
     void Present(const TPixels& ABuffer, const std::vector<RECT>& ADirty) override;
     bool BeginKeyboardMoveSize(bool AMove) override;
