@@ -313,6 +313,20 @@ TClass GetClass(const std::string& AName) {
     return It == R.Classes.end() ? nullptr : It->second;
 }
 
+namespace Detail {
+// Palette.cpp.
+void RemoveModuleFromPalette(Windows::HINSTANCE AModule);
+}  // namespace Detail
+
+void UnRegisterModuleClasses(Windows::HINSTANCE AModule) {
+    {
+        TRegistry& R = Registry();
+        std::lock_guard<std::mutex> Guard(R.Lock);
+        std::erase_if(R.Classes, [&](const auto& E) { return Windows::ModuleFromAddress(E.second) == AModule; });
+    }
+    Detail::RemoveModuleFromPalette(AModule);
+}
+
 TClass FindClass(const std::string& AName) {
     TClass C = GetClass(AName);
     if (C == nullptr) throw EClassNotFound("Class " + AName + " not found");

@@ -453,6 +453,12 @@ TClass FindClass(const std::string& AName);
 void RegisterComponents(const std::string& APage, std::initializer_list<TClass> AClasses);
 // Classes on a page (name matched without regard to case), empty for an unknown page.
 std::vector<TClass> ComponentsOnPage(const std::string& APage);
+// The palette's page names, in the order they were first named.
+std::vector<std::string> PalettePages();
+// Removes every class whose class information lies in the module (a package
+// being unloaded) from the class registry and from the palette; a page left
+// empty goes too.
+void UnRegisterModuleClasses(Windows::HINSTANCE AModule);
 
 // ---------------------------------------------------------------------------
 // Streams

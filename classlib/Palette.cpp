@@ -45,4 +45,22 @@ std::vector<TClass> ComponentsOnPage(const std::string& APage) {
     return {};
 }
 
+std::vector<std::string> PalettePages() {
+    TPalette& P = Palette();
+    std::lock_guard Lock(P.Lock);
+    std::vector<std::string> Result;
+    for (const auto& E : P.Pages) Result.push_back(E.first);
+    return Result;
+}
+
+namespace Detail {
+void RemoveModuleFromPalette(Windows::HINSTANCE AModule) {
+    TPalette& P = Palette();
+    std::lock_guard Lock(P.Lock);
+    for (auto& [Page, Members] : P.Pages)
+        std::erase_if(Members, [&](TClass C) { return Windows::ModuleFromAddress(C) == AModule; });
+    std::erase_if(P.Pages, [](const auto& E) { return E.second.empty(); });
+}
+}  // namespace Detail
+
 }  // namespace Classes

@@ -1,20 +1,31 @@
 # What `cmake --install` puts under the prefix: our libraries, their public
 # headers (include/tovren/...), the CMake package (lib/cmake/Tovren: targets
 # Tovren::Rtl, Tovren::RtlShared, Tovren::Frame, Tovren::Thread,
-# Tovren::ControlMenu, Tovren::MorphBitButton, and tovren_add_resources /
+# Tovren::ControlMenu, Tovren::MorphBitButton, Tovren::Package (the component
+# package libTovrenPkg.so), and tovren_add_resources /
 # tovren_add_default_glyph) and a pkg-config file (tovren.pc).
 include(CMakePackageConfigHelpers)
 
 set(TOVREN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tovren)
 
-install(TARGETS tovren_rtl tovren_rtl_shared tovren_frame tovren_thread tovren_controlmenu tovren_morphbitbutton
+set(_tovren_installed tovren_rtl tovren_rtl_shared tovren_frame tovren_thread tovren_controlmenu
+  tovren_morphbitbutton)
+if(TARGET TovrenPkg)
+  list(APPEND _tovren_installed TovrenPkg)
+endif()
+install(TARGETS ${_tovren_installed}
   EXPORT TovrenTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# The palette host, which loads the package (lib/libTovrenPkg.so).
+if(TARGET tovren-palette)
+  install(TARGETS tovren-palette RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
 # Public headers only: the layers' own internals stay behind.
-foreach(_dir classlib platform frame thread controlmenu morphbitbutton)
+foreach(_dir classlib platform frame thread controlmenu morphbitbutton package)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${_dir}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tovren/${_dir}
     FILES_MATCHING PATTERN "*.h"
     PATTERN "*_internal.h" EXCLUDE

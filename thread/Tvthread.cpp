@@ -8,10 +8,11 @@ namespace Tvthread {
 // linker for the symbol), so form files find TResourceFlag by name.
 extern "C" const char tovren_unit_tvthread = 0;
 
+const Classes::TEnumInfo ThreadStateInfo{"ThreadStateType", {"thdInactive", "thdSuspended", "thdActive"}};
+
 namespace {
 const Classes::TEnumInfo ThreadPriorityInfo{
     "TThreadPriority", {"tpIdle", "tpLowest", "tpLower", "tpNormal", "tpHigher", "tpHighest", "tpTimeCritical"}};
-const Classes::TEnumInfo ThreadStateInfo{"ThreadStateType", {"thdInactive", "thdSuspended", "thdActive"}};
 
 // Only a..z: the recorded class name must not depend on the locale.
 std::string AsciiUpper(std::string S) {

@@ -25,6 +25,8 @@ using System::TNotifyEvent;
 using System::TObject;
 
 enum ThreadStateType : uint8_t { thdInactive, thdSuspended, thdActive };
+// The enumeration's information (its name and its values' names).
+extern const Classes::TEnumInfo ThreadStateInfo;
 
 TOVREN_EXCEPTION(ThreadError, SysUtils::Exception);
 

@@ -1,0 +1,146 @@
+# Script mode: writes OUTPUT, the C++ source of a package's export table
+# (tovren_package_exports, classlib/Packages.h), from
+#   EXPORTS    the package's list of qualified names (package/TovrenPkg.exports
+#              describes the form),
+#   OBJECTS    the package's object files, separated by '|',
+#   LIBRARIES  shared libraries the package binds to, separated by '|': their
+#              exported symbols serve names mapped to an inherited implementation,
+#   NM         the nm program.
+# Each name's symbol is the first one of that C++ name that nm lists (the
+# package's objects before the libraries); a name without one fails the build.
+cmake_policy(SET CMP0007 NEW)
+string(REPLACE "|" ";" _objects "${OBJECTS}")
+string(REPLACE "|" ";" _libraries "${LIBRARIES}")
+
+# Symbols by C++ name: the variable S_<name made an identifier> holds the first
+# mangled symbol of that name. Constructors and destructors count only in their
+# complete-object form (C1, D1).
+function(_tovren_read_symbols FILE DYNAMIC)
+  set(_flags -p --defined-only)
+  if(DYNAMIC)
+    list(APPEND _flags -D)
+  endif()
+  execute_process(COMMAND ${NM} ${_flags} ${FILE} OUTPUT_VARIABLE _raw RESULT_VARIABLE _rc1)
+  execute_process(COMMAND ${NM} ${_flags} -C ${FILE} OUTPUT_VARIABLE _demangled RESULT_VARIABLE _rc2)
+  if(NOT _rc1 EQUAL 0 OR NOT _rc2 EQUAL 0)
+    message(FATAL_ERROR "${NM} failed on ${FILE}")
+  endif()
+  string(REPLACE ";" "," _raw "${_raw}")
+  string(REPLACE ";" "," _demangled "${_demangled}")
+  string(REPLACE "\n" ";" _raw "${_raw}")
+  string(REPLACE "\n" ";" _demangled "${_demangled}")
+  list(LENGTH _raw _count)
+  list(LENGTH _demangled _count2)
+  if(NOT _count EQUAL _count2)
+    message(FATAL_ERROR "nm listed ${FILE} differently with and without -C")
+  endif()
+  if(_count EQUAL 0)
+    return()
+  endif()
+  math(EXPR _last "${_count} - 1")
+  foreach(_i RANGE ${_last})
+    list(GET _raw ${_i} _m)
+    if(NOT _m MATCHES "^[0-9a-f]+ [TWVDBR] (.+)$")
+      continue()
+    endif()
+    set(_mangled "${CMAKE_MATCH_1}")
+    list(GET _demangled ${_i} _d)
+    if(NOT _d MATCHES "^[0-9a-f]+ [TWVDBR] (.+)$")
+      continue()
+    endif()
+    set(_name "${CMAKE_MATCH_1}")
+    string(FIND "${_name}" "(" _paren)
+    if(_paren GREATER 0)
+      string(SUBSTRING "${_name}" 0 ${_paren} _name)
+      if(_mangled MATCHES "C[2-4]E|D[02-4]E|C[1-4]I")
+        continue()
+      endif()
+    endif()
+    string(MAKE_C_IDENTIFIER "${_name}" _key)
+    if(NOT DEFINED S_${_key})
+      set(S_${_key} "${_mangled}" PARENT_SCOPE)
+      set(S_${_key} "${_mangled}")
+    endif()
+  endforeach()
+endfunction()
+
+foreach(_file IN LISTS _objects)
+  _tovren_read_symbols("${_file}" FALSE)
+endforeach()
+
+file(STRINGS "${EXPORTS}" _lines)
+set(_entries "")
+set(_count 0)
+set(_missing "")
+foreach(_line IN LISTS _lines)
+  string(STRIP "${_line}" _line)
+  if(_line STREQUAL "" OR _line MATCHES "^#")
+    continue()
+  endif()
+  set(_target "")
+  if(_line MATCHES "^([^ =]+) *= *(.+)$")
+    set(_qualified "${CMAKE_MATCH_1}")
+    set(_target "${CMAKE_MATCH_2}")
+  else()
+    set(_qualified "${_line}")
+  endif()
+  if(NOT _target)
+    string(REPLACE "." ";" _parts "${_qualified}")
+    list(LENGTH _parts _n)
+    list(GET _parts 0 _unit)
+    if(_n EQUAL 2)
+      list(GET _parts 1 _id)
+      if(_id MATCHES "^(Initialization|Finalization|Register)$")
+        set(_target "${_unit}::${_id}")
+      else()
+        set(_target "vtable for ${_unit}::${_id}")
+      endif()
+    elseif(_n EQUAL 3)
+      list(GET _parts 1 _class)
+      list(GET _parts 2 _id)
+      if(_id STREQUAL "TypeInfo")
+        set(_target "typeinfo for ${_unit}::${_class}")
+      elseif(_id STREQUAL "Create")
+        set(_target "${_unit}::${_class}::${_class}")
+      elseif(_id STREQUAL "Destroy")
+        set(_target "${_unit}::${_class}::~${_class}")
+      else()
+        set(_target "${_unit}::${_class}::${_id}")
+      endif()
+    else()
+      message(FATAL_ERROR "${EXPORTS}: '${_qualified}' is not unit.identifier or unit.class.identifier")
+    endif()
+  endif()
+  string(MAKE_C_IDENTIFIER "${_target}" _key)
+  if(NOT DEFINED S_${_key} AND NOT _libraries_read)
+    foreach(_file IN LISTS _libraries)
+      _tovren_read_symbols("${_file}" TRUE)
+    endforeach()
+    set(_libraries_read TRUE)
+  endif()
+  if(NOT DEFINED S_${_key})
+    list(APPEND _missing "${_qualified} (${_target})")
+    continue()
+  endif()
+  string(APPEND _entries "    {\"${_qualified}\", \"${S_${_key}}\"},\n")
+  math(EXPR _count "${_count} + 1")
+endforeach()
+
+if(_missing)
+  list(JOIN _missing "\n  " _missing)
+  message(FATAL_ERROR "No symbol in the package for these exported names:\n  ${_missing}")
+endif()
+
+file(WRITE "${OUTPUT}.tmp" "// Generated at build time from ${EXPORTS}: the package's exported names
+// and the symbols they stand for.
+#include \"classlib/Packages.h\"
+
+namespace {
+const SysUtils::TPackageExportEntry Exports[] = {
+${_entries}};
+}  // namespace
+
+extern \"C\" const SysUtils::TPackageExportTable tovren_package_exports = {${_count}, Exports};
+")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")
