@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include "platform/Exceptions.h"
 #include "platform/Visibility.h"
 
 TOVREN_PUBLIC_BEGIN
@@ -111,35 +112,6 @@ using TNotifyEvent = TMethod<void(TObject* Sender)>;
 }  // namespace System
 
 namespace SysUtils {
-
-// Base of every exception the class library raises.
-class Exception : public std::exception {
-public:
-    explicit Exception(std::string AMessage) : FMessage(std::move(AMessage)) {}
-    ~Exception() override = default;
-    const std::string& Message() const { return FMessage; }
-    void SetMessage(std::string AMessage) { FMessage = std::move(AMessage); }
-    virtual std::string ClassName() const { return "Exception"; }
-    const char* what() const noexcept override { return FMessage.c_str(); }
-
-private:
-    std::string FMessage;
-};
-
-}  // namespace SysUtils
-
-// Declares an exception class with its own ClassName. The base goes through an
-// alias so that a qualified base (SysUtils::Exception) still names its constructors.
-#define TOVREN_EXCEPTION(Name, Base)                                    \
-    class Name : public Base {                                          \
-        using TInheritedException = Base;                               \
-                                                                        \
-    public:                                                             \
-        using TInheritedException::TInheritedException;                 \
-        std::string ClassName() const override { return #Name; }       \
-    }
-
-namespace SysUtils {
 TOVREN_EXCEPTION(EConvertError, Exception);
 TOVREN_EXCEPTION(EOutOfMemory, Exception);
 TOVREN_EXCEPTION(EInvalidPointer, Exception);
@@ -147,8 +119,6 @@ TOVREN_EXCEPTION(EInvalidOperation, Exception);
 TOVREN_EXCEPTION(EOSError, Exception);
 TOVREN_EXCEPTION(ERangeError, Exception);
 TOVREN_EXCEPTION(EAbort, Exception);
-// No display could be opened for the program's windows, or the one in use was lost.
-TOVREN_EXCEPTION(EDisplayError, Exception);
 
 // printf-style formatting for messages.
 std::string Format(const char* AFormat, ...) __attribute__((format(printf, 1, 2)));

@@ -6,7 +6,7 @@
 #include <map>
 #include <mutex>
 
-#include "classlib/SysUtils.h"
+#include "platform/Exceptions.h"
 #include "platform/backend.h"
 #include "platform/backends/headless/Headless.h"
 #ifdef TOVREN_HAVE_X11

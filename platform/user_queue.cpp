@@ -3,7 +3,7 @@
 // loop (the application's, a modal one, ProcessMessages) serves all of them.
 #include <algorithm>
 
-#include "classlib/SysUtils.h"
+#include "platform/Exceptions.h"
 #include "platform/user_internal.h"
 
 namespace Windows::User {

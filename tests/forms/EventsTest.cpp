@@ -84,6 +84,19 @@ protected:
     }
     // Pumps the loop until the entry has been logged.
     static bool PumpFor(const std::string& AEntry) { return Pump([&] { return TLoggedForm::Logged(AEntry); }); }
+    // Application->Run() until the entry has been logged (or ten seconds pass):
+    // OnIdle ends it.
+    static void RunUntilLogged(const std::string& AEntry) {
+        const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        Forms::Application->SetOnIdle([&](System::TObject*, bool& Done) {
+            if (TLoggedForm::Logged(AEntry) || std::chrono::steady_clock::now() > Deadline)
+                Forms::Application->Terminate();
+            else
+                Done = false;
+        });
+        Forms::Application->Run();
+        Forms::Application->SetOnIdle(nullptr);
+    }
 };
 
 // One application's forms through the usual steps, the whole log checked at each.
@@ -94,15 +107,7 @@ TEST_F(EventsTest, TheEventsComeInOrder) {
     EXPECT_EQ(TLoggedForm::Take(), Log{"A.Create"});
 
     // Run shows the main form; the display activates it.
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    Forms::Application->SetOnIdle([&](System::TObject*, bool& Done) {
-        if (TLoggedForm::Logged("A.Activate") || std::chrono::steady_clock::now() > Deadline)
-            Forms::Application->Terminate();
-        else
-            Done = false;
-    });
-    Forms::Application->Run();
-    Forms::Application->SetOnIdle(nullptr);
+    RunUntilLogged("A.Activate");
     EXPECT_EQ(TLoggedForm::Take(), (Log{"A.Show", "A.Activate"}));
     EXPECT_TRUE(A->Active());
 
@@ -243,15 +248,8 @@ TEST_F(EventsTest, AnExceptionFromAFormEventIsNotLost) {
         TLoggedForm::Log.push_back("A.Activate");
         throw std::runtime_error("activate failed");
     });
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    Forms::Application->SetOnIdle([&](System::TObject*, bool& Done) {
-        if (TLoggedForm::Logged("A.Activate") || std::chrono::steady_clock::now() > Deadline)
-            Forms::Application->Terminate();
-        else
-            Done = false;
-    });
     ::testing::internal::CaptureStderr();
-    Forms::Application->Run();
+    RunUntilLogged("A.Activate");
     std::string Errors = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(Errors.find("EConvertError: show failed\n"), std::string::npos) << Errors;
     EXPECT_NE(Errors.find("Exception: activate failed\n"), std::string::npos) << Errors;

@@ -14,7 +14,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "classlib/SysUtils.h"
+#include "platform/Exceptions.h"
 #include "platform/backends/menu/MenuRender.h"
 #include "platform/backends/menu/MenuText.h"
 

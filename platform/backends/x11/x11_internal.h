@@ -11,7 +11,7 @@
 
 // Our own headers come before Xlib's: Xlib defines macros (None, Expose,
 // ButtonPress, ...) that would rewrite names in them.
-#include "classlib/SysUtils.h"
+#include "platform/Exceptions.h"
 #include "platform/backend.h"
 #include "platform/backends/x11/x11_backend.h"
 
