@@ -15,15 +15,41 @@ pid=$!
 stop_demo() { kill "$pid" 2>/dev/null || true; }
 trap stop_demo EXIT
 
-# The form's window: the title is its Caption, "0".
+# What the tour saw, for a failure that happened elsewhere (a CI machine):
+# the demo's state and threads, and the windows on the display.
+explain() {
+  echo "demo-tour: $1" >&2
+  { ps -o pid,stat,etime,wchan:20,cmd -p "$pid" || true
+    if command -v gdb >/dev/null && kill -0 "$pid" 2>/dev/null; then
+      gdb -p "$pid" -batch -ex 'thread apply all bt' 2>/dev/null | grep -E '^(#|Thread)' || true
+    fi
+    xprop -root _NET_CLIENT_LIST || true
+    xwininfo -root -tree 2>&1 | head -n 60 || true
+  } >&2
+  exit 1
+}
+
+# The form's window, found by its title (the form's Caption, "0") among the
+# window manager's clients once the window manager shows it (_NET_WM_STATE
+# aside, a managed and mapped window is in _NET_CLIENT_LIST with WM_STATE
+# Normal). A generous deadline: a loaded machine may take a while.
+find_window() {
+  local id
+  for id in $(xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-f]*'); do
+    xprop -id "$id" WM_NAME 2>/dev/null | grep -q '= "0"$' || continue
+    xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'window state: Normal' || continue
+    echo "$((id))"
+    return
+  done
+}
 window=""
-for _ in $(seq 100); do
-  window="$(xdotool search --onlyvisible --name '^0$' 2>/dev/null | head -n1 || true)"
+for _ in $(seq 600); do
+  window="$(find_window)"
   [ -n "$window" ] && break
-  kill -0 "$pid" 2>/dev/null || { echo "demo-tour: the demo ended before its window showed" >&2; exit 1; }
+  kill -0 "$pid" 2>/dev/null || { wait "$pid" || true; echo "demo-tour: the demo ended before its window showed" >&2; exit 1; }
   sleep 0.1
 done
-[ -n "$window" ] || { echo "demo-tour: no window titled 0" >&2; exit 1; }
+[ -n "$window" ] || explain "no window titled 0 within a minute"
 eval "$(xdotool getwindowgeometry --shell "$window")"  # X, Y, WIDTH, HEIGHT
 
 # Client positions of the form's buttons (their centres).
@@ -59,10 +85,9 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove "$((X + 408))" "$((Y + 17))" click 1
 
 status=0
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then
-  echo "demo-tour: the demo did not end after a click on its close button" >&2
-  exit 1
+  explain "the demo did not end after a click on its close button"
 fi
 wait "$pid" || status=$?
 trap - EXIT
