@@ -41,11 +41,12 @@ int main(int argc, char** argv) {
         Forms::Application->SetHelpFile(DemoHelpFile);
         Forms::Application->CreateForm(Form1);
         if (ExitAfterFirstFrame) {
-            // Idle with nothing left to paint: the form's first frame has gone out.
+            // Idle (nothing left to paint) after a frame that the display put
+            // on the screen: the form's whole first picture has gone out. The
+            // flush waits until the display has drawn it.
             Forms::Application->SetOnIdle([](System::TObject*, bool&) {
-                if (Form1 == nullptr || !Windows::IsWindowVisible(Form1->Handle())) return;
-                Windows::RECT Dirty{};
-                if (Windows::GetUpdateRect(Form1->Handle(), &Dirty, Windows::FALSE)) return;
+                if (Form1 == nullptr || Windows::GetWindowFramesShown(Form1->Handle()) == 0) return;
+                Windows::GdiFlush();
                 Forms::Application->Terminate();
             });
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace MorphBitButton {
@@ -171,9 +172,18 @@ void TMorphBitButton::CaptionAction() {
         case bkCustom:
             Controls::TControl::Click();
             break;
-        case bkSysMenu:
-            if (FControlMenu) FControlMenu->GetOutputMenu()->Popup(PopupPoint.x, PopupPoint.y);
+        case bkSysMenu: {
+            if (std::exchange(FMenuClosedHere, false) || !FControlMenu) break;
+            const std::shared_ptr<bool> Alive = AliveToken();
+            FControlMenu->GetOutputMenu()->Popup(PopupPoint.x, PopupPoint.y);
+            if (!*Alive) break;
+            Windows::POINT Cursor{};
+            Windows::GetCursorPos(&Cursor);
+            const Windows::POINT Origin = ClientToScreen(Windows::POINT{0, 0});
+            FMenuClosedHere = Windows::GetKeyState(Windows::VK_LBUTTON) < 0 && Cursor.x >= Origin.x &&
+                              Cursor.y >= Origin.y && Cursor.x < Origin.x + Width() && Cursor.y < Origin.y + Height();
             break;
+        }
         case bkClose:
             OwnerForm().Close();
             break;
@@ -343,6 +353,15 @@ void TMorphBitButton::WndProc(Messages::TMessage& AMessage) {
         case Messages::CM_MOUSELEAVE:
             MouseLeave(AMessage);
             return;
+        case Messages::WM_LBUTTONUP: {
+            // The press that closed the control menu ends with this release
+            // (which may itself open the menu again, and close it so).
+            const bool Ending = FMenuClosedHere;
+            const std::shared_ptr<bool> Alive = AliveToken();
+            inherited::WndProc(AMessage);
+            if (Ending && *Alive) FMenuClosedHere = false;
+            return;
+        }
         default:
             inherited::WndProc(AMessage);
     }

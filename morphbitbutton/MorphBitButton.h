@@ -172,7 +172,10 @@ protected:
 #else
     void MouseUp(Controls::TMouseButton AButton, Controls::TShiftState AShift, int X, int Y) override;
 #endif
-    // For bkSysMenu the owner form closes after OnDblClick.
+    // For bkSysMenu the owner form closes after OnDblClick. A press on the
+    // button while its control menu is open closes the menu and comes on to the
+    // button (as presses outside an open menu do): its click ends there, and with
+    // the click before it, it makes the double click that closes the form.
     void DblClick() override;
     void WndProc(Messages::TMessage& AMessage) override;
     void CMEnabled(Messages::TMessage& AMessage);
@@ -195,6 +198,8 @@ private:
 
     TMorphThread* FMorphThread = nullptr;
     bool FMouseOver = false;
+    // A press on the button closed its control menu; until that press's release.
+    bool FMenuClosedHere = false;
     // Set under the paint lock when the animation ends for good: no paint after it.
     bool FDestroying = false;
     Graphics::TColor FColor = Graphics::clBlack;

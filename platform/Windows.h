@@ -571,6 +571,15 @@ BOOL ValidateRect(HWND AWindow, const RECT* ARect);
 BOOL GetUpdateRect(HWND AWindow, RECT* ARect, BOOL AErase);
 // Sends WM_PAINT now when the window needs painting and is visible.
 BOOL UpdateWindow(HWND AWindow);
+// Main thread: shows what has been painted and waits until the display has
+// carried it out (on X11, a round trip to the server). FALSE elsewhere.
+BOOL GdiFlush();
+// Ours, main thread: how many frames of the top-level window the display has
+// put on the screen, counting only frames shown after the display showed the
+// window (on X11: presents after the server first exposed the mapped window);
+// 0 for other windows. With the loop idle (nothing left to paint) and this
+// above 0, the window's whole current picture has gone to the display.
+UINT GetWindowFramesShown(HWND AWindow);
 // Any thread: a device context that draws into the top-level window's back
 // buffer, with (0, 0) at the window's client origin, clipped to the window and
 // all its parents, and to nothing when it or a parent is hidden. It follows the

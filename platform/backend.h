@@ -56,6 +56,9 @@ public:
     // Makes the given dirty rectangles (window coordinates) of the window's back
     // buffer visible. Called on the main thread, with the buffer locked.
     virtual void Present(const TPixels& /*ABuffer*/, const std::vector<RECT>& /*ADirty*/) {}
+    // How many presents the display has put on the screen: those made after
+    // the display last showed the window (mapped it and exposed its contents).
+    virtual unsigned FramesShown() const { return 0; }
     // Asks the window manager to run its keyboard move (AMove) or size mode.
     // Returns false when that cannot be done here (the caller then runs its own loop).
     virtual bool BeginKeyboardMoveSize(bool /*AMove*/) { return false; }
@@ -128,6 +131,8 @@ public:
     // Pointer and keyboard grabs for popup menus and keyboard loops.
     virtual bool GrabInput(HWND /*AWindow*/) { return true; }
     virtual void UngrabInput() {}
+    // Waits until the display has carried out every request sent to it so far.
+    virtual void Sync() {}
     // Menus chosen without the user (the headless backend's test hook): true,
     // with the command to choose (0: dismiss the menu), when the backend makes
     // the choice; false to let the user choose with the pointer and keys.

@@ -144,6 +144,7 @@ bool TranslateMouse(const Backend::TEvent& E, MSG& M) {
                               E.TimeMs - L.Time <= S.DoubleClickTime &&
                               std::abs(E.ScreenX - L.ScreenX) <= S.DoubleClickDistance &&
                               std::abs(E.ScreenY - L.ScreenY) <= S.DoubleClickDistance;
+                S.PressBefore = L;
                 if (Double)
                     L.Valid = false;
                 else
@@ -232,6 +233,29 @@ bool TranslateInput(const Backend::TEvent& AEvent, MSG& AMsg) {
         case TEventKind::Focus: HandleFocus(AEvent); return false;
         default: return false;
     }
+}
+
+void ReplayPress(const Backend::TEvent& AEvent) {
+    TState& S = State();
+    Backend::TEvent E = AEvent;
+    {
+        TTreeLock Lock = LockTree();
+        S.LastPress = S.PressBefore;
+        // The top-level window under the pointer now, and the point in it.
+        E.Window = 0;
+        if (PWindow W = S.Windows.Find(WindowFromPoint(POINT{E.ScreenX, E.ScreenY}))) {
+            TWindow* R = Root(W.get());
+            E.Window = R->Handle;
+            E.X = E.ScreenX - R->X;
+            E.Y = E.ScreenY - R->Y;
+        }
+    }
+    std::lock_guard Lock(S.QueueMutex);
+    TQueued Q;
+    Q.Serial = S.NextSerial++;
+    Q.Input = true;
+    Q.Event = std::move(E);
+    S.Posted.push_front(std::move(Q));
 }
 
 void RefreshHover() {

@@ -103,6 +103,7 @@ struct TQueued {
     uint64_t Serial = 0;
     bool Input = false;
     bool Busy = false;  // input being translated right now
+    bool Translated = false;  // Msg was translated from Event
     MSG Msg{};
     Backend::TEvent Event;
 };
@@ -128,6 +129,8 @@ struct TState {
     POINT Cursor{0, 0};
     unsigned Buttons = 0;  // bit 0 left, 1 middle, 2 right
     TLastPress LastPress;
+    TLastPress PressBefore;  // LastPress as it was before the last press was translated
+    Backend::TEvent LastInput;  // the display event of the last input message taken
     UINT DoubleClickTime = 500;
     int DoubleClickDistance = 4;
     bool KeyDown[256] = {};
@@ -235,6 +238,12 @@ void PaintWindow(HWND AWindow);
 // Turns a display input event into the message it gives (false: none), with
 // focus, capture, pointer tracking and double clicks handled on the way.
 bool TranslateInput(const Backend::TEvent& AEvent, MSG& AMsg);
+// Main thread. The press (a display event) that ended a popup menu goes on to
+// the window under the pointer, as Win32's menus leave such a press in the
+// queue: it is queued first, to be translated again now that the menu's capture
+// is gone, and it makes a double click with the press before it where it would
+// have without the menu.
+void ReplayPress(const Backend::TEvent& AEvent);
 // Sends CM_MOUSELEAVE/CM_MOUSEENTER when the window under the pointer changed.
 void RefreshHover();
 // Forgets focus, capture and pointer tracking inside a subtree about to go.

@@ -5,7 +5,8 @@
 //   Input                      Effect
 //   pointer over an item       highlight it; close deeper levels that are not its
 //                              submenu; open its submenu (a popup item not grayed)
-//   press outside every level  dismiss (nothing chosen)
+//   press outside every level  dismiss (nothing chosen); the press then goes to
+//                              the window under the pointer
 //   release over an item       choose it (enabled, not a submenu or separator)
 //   Up / Down                  previous / next item of the deepest level (wraps,
 //                              skips separators)
@@ -51,6 +52,7 @@ public:
         if (FCaptured && GetCapture() == FCaptured) ReleaseCapture();
         if (FGrabbed) User::EnsureBackend().UngrabInput();
         while (!FLevels.empty()) CloseDeepest();
+        if (FReplay.Kind == Backend::TEventKind::ButtonPress) User::ReplayPress(FReplay);
     }
 
     // The command chosen, 0 when the menu was dismissed.
@@ -250,7 +252,9 @@ private:
             case WM_LBUTTONDBLCLK:
             case WM_RBUTTONDBLCLK:
             case WM_MBUTTONDBLCLK:
-                return !Inside;
+                if (Inside) return false;
+                FReplay = User::State().LastInput;
+                return true;
             case WM_LBUTTONUP:
             case WM_RBUTTONUP:
             case WM_MBUTTONUP: {
@@ -345,6 +349,7 @@ private:
     bool FGrabbed = false;
     HWND FCaptured = 0;
     UINT FChosen = 0;
+    Backend::TEvent FReplay;  // the press that dismissed the menu
 };
 
 bool GTracking = false;

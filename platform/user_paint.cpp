@@ -260,6 +260,20 @@ BOOL ValidateRect(HWND AWindow, const RECT* ARect) {
     return TRUE;
 }
 
+BOOL GdiFlush() {
+    if (!OnMainThread()) return FALSE;
+    FlushBuffers();
+    if (Backend::IBackend* B = CurrentBackend()) B->Sync();
+    return TRUE;
+}
+
+UINT GetWindowFramesShown(HWND AWindow) {
+    if (!OnMainThread()) return 0;
+    TTreeLock Lock = LockTree();
+    PWindow W = Find(AWindow);
+    return W && W->Native ? W->Native->FramesShown() : 0;
+}
+
 BOOL GetUpdateRect(HWND AWindow, RECT* ARect, BOOL /*AErase*/) {
     TTreeLock Lock = LockTree();
     PWindow W = Find(AWindow);

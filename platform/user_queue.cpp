@@ -100,7 +100,10 @@ bool TakePosted(MSG& AMsg, const TFilter& AFilter, bool ARemove) {
                 if (It->Input) break;
                 if (AFilter.Matches(It->Msg)) {
                     AMsg = It->Msg;
-                    if (ARemove) S.Posted.erase(It);
+                    if (ARemove) {
+                        if (It->Translated) S.LastInput = It->Event;
+                        S.Posted.erase(It);
+                    }
                     return true;
                 }
             }
@@ -129,6 +132,7 @@ bool TakePosted(MSG& AMsg, const TFilter& AFilter, bool ARemove) {
         if (It == S.Posted.end()) continue;
         if (Has) {
             It->Input = false;
+            It->Translated = true;
             It->Busy = false;
             It->Msg = Translated;
         } else {

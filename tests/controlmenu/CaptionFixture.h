@@ -106,6 +106,25 @@ protected:
         return B;
     }
 
+    // A system-menu button on the form, clicked: while its control menu is
+    // open, the user clicks the button again AGapMs after the first click.
+    // Returns how many times the menu opened.
+    int ClickTheSystemMenuButtonTwice(uint64_t AGapMs) {
+        TTestButton* B = AddButton(MorphBitButton::bkSysMenu);
+        B->SetControlMenu(Menu);
+        int Opened = 0;
+        Headless::SetMenuChooser([&](const Windows::Backend::TMenuRequest&) {
+            if (++Opened > 1) return 0u;
+            Headless::AdvanceClock(AGapMs);
+            Headless::Click();
+            return Headless::MenuInteractive;
+        });
+        Headless::MoveMouseTo(B->Handle(), 5, 6);
+        Headless::Click();
+        Windows::ProcessMessages();
+        return Opened;
+    }
+
     Forms::TForm* Form = nullptr;
     TPopupMenu* Popup = nullptr;
     TMenuItem* About = nullptr;

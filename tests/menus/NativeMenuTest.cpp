@@ -167,6 +167,51 @@ TEST_F(Tracking, TheMouseChoosesAndAClickOutsideDismisses) {
     EXPECT_EQ(Track(), 0u);
 }
 
+// A press outside the menu ends it and goes on to the window under the
+// pointer, as if the menu had not been there: with a press just before the
+// menu opened, at the same place, it makes a double click.
+TEST_F(Tracking, APressOutsideGoesOnToTheWindowUnderThePointer) {
+    std::vector<UINT> Seen;
+    TCreateParams P;
+    P.WndParent = Form->Handle();
+    P.Width = 100;
+    P.Height = 40;
+    P.Style = WS_VISIBLE;
+    HWND Button = 0;
+    Button = CreateWindowExA(P, [&](Messages::TMessage& M) {
+        if (M.Msg >= WM_LBUTTONDOWN && M.Msg <= WM_LBUTTONDBLCLK) Seen.push_back(M.Msg);
+        M.Result = DefWindowProcA(Button, M.Msg, M.WParam, M.LParam);
+    });
+    ASSERT_NE(Button, HWND(0));
+    ProcessMessages();
+    POINT Centre{50, 20};
+    ClientToScreen(Button, &Centre);
+    Headless::MoveMouse(Centre.x, Centre.y);
+
+    struct TCase {
+        const char* Name;
+        uint64_t Gap;  // ms between the press before the menu and the one that ends it
+        std::vector<UINT> Expected;
+    };
+    for (const TCase& C : {TCase{"quick: a double click", 100, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}},
+                           TCase{"slow: another press", 2000, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}}}) {
+        SCOPED_TRACE(C.Name);
+        Seen.clear();
+        Headless::Click();
+        ProcessMessages();
+        Headless::SetMenuChooser([&](const Backend::TMenuRequest&) {
+            Headless::AdvanceClock(C.Gap);
+            Headless::Click();
+            return Headless::MenuInteractive;
+        });
+        EXPECT_EQ(Track(200, 150), 0u);
+        ProcessMessages();
+        EXPECT_EQ(Seen, C.Expected);
+        Headless::AdvanceClock(5000);
+    }
+    DestroyWindow(Button);
+}
+
 TEST_F(Tracking, HoverOpensASubmenuBesideItsItem) {
     // The submenu opens against the right edge of its item, level with it.
     const POINT More = ItemCentre(Menu, 3, 200, 150);

@@ -58,5 +58,18 @@ TEST_F(CaptionFixture, AClickReleasedOffTheButtonDoesNothing) {
     EXPECT_EQ(Closes, 0);
 }
 
+// The second click of a double click on the system-menu button finds the
+// control menu open (the first click opened it): it closes the menu and the
+// form. A slower second click only closes the menu.
+TEST_F(CaptionFixture, ADoubleClickOnTheSystemMenuButtonClosesTheFormThroughItsMenu) {
+    EXPECT_EQ(ClickTheSystemMenuButtonTwice(100), 1);
+    EXPECT_EQ(Closes, 1);
+}
+
+TEST_F(CaptionFixture, ASlowSecondClickOnTheSystemMenuButtonOnlyClosesItsMenu) {
+    EXPECT_EQ(ClickTheSystemMenuButtonTwice(2000), 1);
+    EXPECT_EQ(Closes, 0);
+}
+
 }  // namespace
 }  // namespace CaptionTest

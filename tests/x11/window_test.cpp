@@ -76,6 +76,38 @@ TEST_P(PresentTest, FollowsABufferThatChangesSize) {
     EXPECT_EQ(Capture(FProbe, XId(*Window), 240, 160), Large.Pixels);
 }
 
+// A frame counts as shown only once the server has exposed the mapped window:
+// what is put before that, or while the window is unmapped, is lost.
+TEST_P(PresentTest, FramesShownCountsOnlyWhatTheServerShows) {
+    auto Window = Create(13, 60, 60, 80, 60, true);
+    TBuffer Frame(80, 60);
+    Frame.Fill(0x3366CC);
+    Window->Present(Frame.View(), {RECT{0, 0, 80, 60}});
+    EXPECT_EQ(Window->FramesShown(), 0u);
+
+    ShowAndWait(*Window, 13);
+    Window->Present(Frame.View(), {RECT{0, 0, 80, 60}});
+    EXPECT_EQ(Window->FramesShown(), 1u);
+    SyncBackend();
+    EXPECT_EQ(Capture(FProbe, XId(*Window), 80, 60), Frame.Pixels);
+
+    Window->Hide();
+    ASSERT_TRUE(WaitUntil(Backend(), [&] {
+        XWindowAttributes Attributes{};
+        XGetWindowAttributes(FProbe, XId(*Window), &Attributes);
+        return Attributes.map_state == IsUnmapped;
+    }));
+    // After a round trip the unmap is in the backend's queue: read it.
+    SyncBackend();
+    for (TEvent Event; Backend().PollEvent(Event);) {
+    }
+    Window->Present(Frame.View(), {RECT{0, 0, 80, 60}});
+    EXPECT_EQ(Window->FramesShown(), 1u);
+    ShowAndWait(*Window, 13);
+    Window->Present(Frame.View(), {RECT{0, 0, 80, 60}});
+    EXPECT_EQ(Window->FramesShown(), 2u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Shm, PresentTest, ::testing::Values(true, false),
                          [](const auto& AInfo) { return AInfo.param ? "Shm" : "PutImage"; });
 

@@ -80,6 +80,15 @@ TEST_F(DemoOnX11, AClickOnTheCloseButtonEndsTheProgramWithStatus0) {
     EXPECT_EQ(Demo->Errors(), "");
 }
 
+// The first click opens the control menu, which takes the pointer; the second
+// closes it and comes on to the button as the double click that closes the form.
+TEST_F(DemoOnX11, ADoubleClickOnTheSystemMenuButtonEndsTheProgram) {
+    EXPECT_EQ(Xdotool("mousemove " + At(20, 17) + " click --repeat 2 --delay 100 1"), 0);
+    const std::optional<int> Exit = Ended();
+    ASSERT_TRUE(Exit.has_value()) << "the demo sat on after a double click on its system-menu button";
+    EXPECT_TRUE(TChildProcess::Succeeded(*Exit)) << Demo->Errors();
+}
+
 TEST_F(DemoOnX11, TheMinimizeButtonIconifiesTheWindow) {
     EXPECT_EQ(Xdotool("mousemove " + At(352, 17) + " click 1"), 0);
     EXPECT_TRUE(WaitUntil([&] { return Probe.WmState(Window) == IconicState; }));
@@ -94,6 +103,22 @@ TEST_F(DemoOnX11, TheMaximizeButtonFillsTheWorkArea) {
         return R.left == WorkArea[0] && R.top == WorkArea[1] && R.right - R.left == WorkArea[2] &&
                R.bottom - R.top == WorkArea[3];
     }));
+}
+
+}  // namespace
+
+namespace {
+
+// The measurements' mode: the program ends by itself, with status 0, once the
+// display has shown the form's first frame.
+TEST(DemoFirstFrameOnX11, EndsWithStatus0OnceTheFormIsOnTheScreen) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (run under tools/with-xvfb.sh)";
+    TChildProcess Demo({TOVREN_DEMO_PROGRAM, "--exit-after-first-frame"}, {"TOVREN_BACKEND"});
+    ASSERT_TRUE(Demo.Started());
+    const std::optional<int> Exit = Demo.WaitFor(20000);
+    ASSERT_TRUE(Exit.has_value()) << "the demo did not end after its first frame";
+    EXPECT_TRUE(TChildProcess::Succeeded(*Exit)) << Demo.Errors();
+    EXPECT_EQ(Demo.Errors(), "");
 }
 
 }  // namespace

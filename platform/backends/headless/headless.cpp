@@ -29,6 +29,7 @@ struct TDisplayWindow {
     int PixelWidth = 0, PixelHeight = 0;
     std::vector<uint32_t> Pixels;  // what was presented, 0x00RRGGBB
     size_t PresentCount = 0;
+    unsigned FramesShown = 0;  // presents while shown and not minimized
     int IconWidth = 0, IconHeight = 0;
     std::vector<uint32_t> Icon;
 };
@@ -48,6 +49,7 @@ public:
     void SetIcon(int AWidth, int AHeight, const std::vector<uint32_t>& AArgb) override;
     void Raise() override;
     void Present(const Backend::TPixels& ABuffer, const std::vector<RECT>& ADirty) override;
+    unsigned FramesShown() const override;
 
 private:
     THeadlessBackend& FBackend;
@@ -420,6 +422,12 @@ void THeadlessWindow::Present(const Backend::TPixels& ABuffer, const std::vector
                             ABuffer.Bits + size_t(Y) * ABuffer.Stride + size_t(L) * 4, size_t(R - L) * 4);
     }
     ++W->PresentCount;
+    if (W->Visible && W->State != TShowState::Minimized) ++W->FramesShown;
+}
+
+unsigned THeadlessWindow::FramesShown() const {
+    const TDisplayWindow* W = FBackend.Window(FHandle);
+    return W ? W->FramesShown : 0;
 }
 
 THeadlessBackend* Current() { return dynamic_cast<THeadlessBackend*>(Windows::CurrentBackend()); }

@@ -26,16 +26,17 @@ void TX11Backend::Translate(XEvent& AEvent) {
             Window->OnReparent(AEvent.xreparent);
             break;
         case MapNotify:
-            Window->OnMapChange();
+            Window->OnMapChange(true);
             break;
         case UnmapNotify:
-            Window->OnMapChange();
+            Window->OnMapChange(false);
             break;
         case PropertyNotify:
             if (AEvent.xproperty.atom == FAtoms.WmState || AEvent.xproperty.atom == FAtoms.NetWmState)
                 Window->RefreshShowState();
             break;
         case Expose:
+            Window->OnExpose();
             Event.Kind = KindExpose;
             Event.Left = AEvent.xexpose.x;
             Event.Top = AEvent.xexpose.y;

@@ -87,6 +87,9 @@ public:
     RECT WorkArea() override;
     bool GrabInput(HWND AWindow) override;
     void UngrabInput() override;
+    void Sync() override {
+        if (!FLost) XSync(FDisplay, False);
+    }
 
     // For the windows.
     Display* Dpy() const { return FDisplay; }
@@ -158,6 +161,7 @@ public:
     void SetIcon(int AWidth, int AHeight, const std::vector<uint32_t>& AArgb) override;
     void Raise() override;
     void Present(const TPixels& ABuffer, const std::vector<RECT>& ADirty) override;
+    unsigned FramesShown() const override { return FFramesShown; }
     bool BeginKeyboardMoveSize(bool AMove) override;
 
     ::Window XWindow() const { return FWindow; }
@@ -171,7 +175,12 @@ public:
     // Called by the backend's event translation.
     void OnConfigure(const XConfigureEvent& AEvent);
     void OnReparent(const XReparentEvent& AEvent);
-    void OnMapChange() { RefreshShowState(); }
+    void OnMapChange(bool AMapped) {
+        // Contents drawn before the server's first Expose after a map are lost.
+        if (!AMapped) FExposed = false;
+        RefreshShowState();
+    }
+    void OnExpose() { FExposed = true; }
     void RefreshShowState();
     void OnShmCompletion() { FShmPending = false; }
     // Records the keyboard focus; true when it changed.
@@ -205,6 +214,8 @@ private:
     bool FShown = false;  // mapped by us and not hidden since
     bool FGone = false;   // destroyed by someone else
     bool FFocused = false;
+    bool FExposed = false;  // the server has exposed the window since it was last mapped
+    unsigned FFramesShown = 0;  // presents made while exposed
     // What the window layer was last told.
     int FLeft, FTop, FWidth, FHeight;
     TShowState FState = TShowState::Normal;

@@ -183,6 +183,7 @@ void TX11Window::Present(const TPixels& ABuffer, const std::vector<RECT>& ADirty
         }
     }
     FShmPending = FShmImage;
+    if (FExposed) ++FFramesShown;
     XFlush(D);
 }
 
