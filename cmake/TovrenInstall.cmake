@@ -47,9 +47,9 @@ install(FILES
   ${TOVREN_DEMOGLYPH}
   DESTINATION ${TOVREN_CMAKE_DIR})
 
-set(TOVREN_PC_REQUIRES "freetype2 fontconfig")
+set(TOVREN_PC_REQUIRES "")
 if(TOVREN_BUILD_X11)
-  string(APPEND TOVREN_PC_REQUIRES " x11 xext")
+  set(TOVREN_PC_REQUIRES "x11 xext")
 endif()
 get_property(TOVREN_PC_KEEP GLOBAL PROPERTY TOVREN_PC_KEEP)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/tovren.pc.in ${PROJECT_BINARY_DIR}/tovren.pc @ONLY)

@@ -10,11 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include "platform/Exceptions.h"
+#include "platform/backends/menu/FontLibraries.h"
 #include "platform/backends/menu/MenuRender.h"
 #include "platform/backends/menu/MenuText.h"
 
@@ -127,7 +124,7 @@ std::string FreeTypeReason(FT_Error AError) {
 class TFace {
 public:
     TFace(FT_Face AFace, std::string AFile) : FFace(AFace), FFile(std::move(AFile)) {}
-    ~TFace() { FT_Done_Face(FFace); }
+    ~TFace() { FreeType().Done_Face(FFace); }
     TFace(const TFace&) = delete;
     TFace& operator=(const TFace&) = delete;
 
@@ -135,7 +132,7 @@ public:
 
     void SetSize(int APixels) {
         if (APixels == FSize) return;
-        if (FT_Error E = FT_Set_Pixel_Sizes(FFace, 0, FT_UInt(APixels)))
+        if (FT_Error E = FreeType().Set_Pixel_Sizes(FFace, 0, FT_UInt(APixels)))
             throw SysUtils::Exception("Cannot use the font file '" + FFile + "' at " + std::to_string(APixels) +
                                       " pixels: " + FreeTypeReason(E));
         FSize = APixels;
@@ -153,11 +150,11 @@ public:
         // cache for ever; starting over is cheap next to FreeType's work.
         if (FGlyphs.size() >= 8192) FGlyphs.clear();
         TGlyph& G = FGlyphs[Key];
-        const FT_UInt Index = FT_Get_Char_Index(FFace, FT_ULong(ACode));
-        if (FT_Load_Glyph(FFace, Index, FT_LOAD_DEFAULT) != 0) return G;
+        const FT_UInt Index = FreeType().Get_Char_Index(FFace, FT_ULong(ACode));
+        if (FreeType().Load_Glyph(FFace, Index, FT_LOAD_DEFAULT) != 0) return G;
         FT_GlyphSlot Slot = FFace->glyph;
         G.Advance = int((Slot->advance.x + 32) >> 6);
-        if (FT_Render_Glyph(Slot, FT_RENDER_MODE_NORMAL) != 0 || Slot->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
+        if (FreeType().Render_Glyph(Slot, FT_RENDER_MODE_NORMAL) != 0 || Slot->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
             return G;
         const FT_Bitmap& B = Slot->bitmap;
         G.Left = Slot->bitmap_left;
@@ -189,25 +186,25 @@ struct TFontLocation {
 
 TFontLocation FindFont(const char* APattern) {
     const std::string Name = APattern;
-    FcConfig* Config = FcInitLoadConfigAndFonts();
+    FcConfig* Config = Fontconfig().InitLoadConfigAndFonts();
     if (!Config) throw SysUtils::Exception("Cannot find the font '" + Name + "': fontconfig is not configured");
-    FcPattern* Pattern = FcNameParse(reinterpret_cast<const FcChar8*>(APattern));
+    FcPattern* Pattern = Fontconfig().NameParse(reinterpret_cast<const FcChar8*>(APattern));
     TFontLocation Found;
     if (Pattern) {
-        FcConfigSubstitute(Config, Pattern, FcMatchPattern);
-        FcDefaultSubstitute(Pattern);
+        Fontconfig().ConfigSubstitute(Config, Pattern, FcMatchPattern);
+        Fontconfig().DefaultSubstitute(Pattern);
         FcResult Result;
-        if (FcPattern* Match = FcFontMatch(Config, Pattern, &Result)) {
+        if (FcPattern* Match = Fontconfig().FontMatch(Config, Pattern, &Result)) {
             FcChar8* File = nullptr;
-            if (FcPatternGetString(Match, FC_FILE, 0, &File) == FcResultMatch && File)
+            if (Fontconfig().PatternGetString(Match, FC_FILE, 0, &File) == FcResultMatch && File)
                 Found.File = reinterpret_cast<const char*>(File);
             int Index = 0;
-            if (FcPatternGetInteger(Match, FC_INDEX, 0, &Index) == FcResultMatch) Found.Index = Index;
-            FcPatternDestroy(Match);
+            if (Fontconfig().PatternGetInteger(Match, FC_INDEX, 0, &Index) == FcResultMatch) Found.Index = Index;
+            Fontconfig().PatternDestroy(Match);
         }
-        FcPatternDestroy(Pattern);
+        Fontconfig().PatternDestroy(Pattern);
     }
-    FcConfigDestroy(Config);
+    Fontconfig().ConfigDestroy(Config);
     if (Found.File.empty()) throw SysUtils::Exception("Cannot find the font '" + Name + "' (fontconfig has no match)");
     return Found;
 }
@@ -216,7 +213,7 @@ class TEngine {
 public:
     ~TEngine() {
         for (auto& F : FFaces) F.reset();
-        if (FLibrary) FT_Done_FreeType(FLibrary);
+        if (FLibrary) FreeType().Done_FreeType(FLibrary);
     }
 
     // The face of a style at the current pixel size, loaded on first use.
@@ -252,14 +249,14 @@ public:
 private:
     std::unique_ptr<TFace> Open(const std::string& AFile, int AIndex, const std::string& AWhat) {
         if (!FLibrary) {
-            if (FT_Error E = FT_Init_FreeType(&FLibrary)) {
+            if (FT_Error E = FreeType().Init_FreeType(&FLibrary)) {
                 FLibrary = nullptr;
                 throw SysUtils::Exception("Cannot load " + AWhat + ": FreeType does not start (" +
                                           FreeTypeReason(E) + ")");
             }
         }
         FT_Face Face = nullptr;
-        if (FT_Error E = FT_New_Face(FLibrary, AFile.c_str(), FT_Long(AIndex), &Face))
+        if (FT_Error E = FreeType().New_Face(FLibrary, AFile.c_str(), FT_Long(AIndex), &Face))
             throw SysUtils::Exception("Cannot load " + AWhat + ": " + FreeTypeReason(E));
         auto Result = std::make_unique<TFace>(Face, AFile);
         Result->SetSize(FPixelSize);  // a bitmap-only face fails here, not in the middle of a draw
