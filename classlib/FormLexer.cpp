@@ -1,4 +1,6 @@
 // Tokens of the text form format.
+#include <array>
+#include <cstring>
 #include <limits>
 
 #include "classlib/FormText.h"
@@ -10,12 +12,17 @@ namespace {
 bool IsIdentStart(int C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; }
 bool IsDigit(int C) { return C >= '0' && C <= '9'; }
 bool IsIdentChar(int C) { return IsIdentStart(C) || IsDigit(C); }
-int HexValue(int C) {
-    if (C >= '0' && C <= '9') return C - '0';
-    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-    return -1;
-}
+constexpr std::array<int8_t, 257> HexDigits = [] {
+    std::array<int8_t, 257> T{};
+    for (int8_t& D : T) D = -1;
+    for (int C = '0'; C <= '9'; ++C) T[size_t(C + 1)] = int8_t(C - '0');
+    for (int C = 'A'; C <= 'F'; ++C) T[size_t(C + 1)] = int8_t(C - 'A' + 10);
+    for (int C = 'a'; C <= 'f'; ++C) T[size_t(C + 1)] = int8_t(C - 'a' + 10);
+    return T;
+}();
+
+// The value of a hexadecimal digit; -1 for anything else (C is a character or -1).
+int HexValue(int C) { return HexDigits[size_t(C + 1)]; }
 
 // Input text quoted back in a message, cut short so a hostile file cannot make
 // the message huge.
@@ -188,8 +195,23 @@ void TLexer::ReadBinary() {
     const int StartLine = FLine;
     ++FPos;
     std::vector<uint8_t> Bytes;
+    // Bitmaps make long runs of digits: room for all of them up to the brace,
+    // and whole pairs decoded in a tight loop; the rest goes character by character.
+    const char* Text = FText.data();
+    const size_t Size = FText.size();
+    const void* Brace = std::memchr(Text + FPos, '}', Size - FPos);
+    Bytes.reserve(((Brace ? size_t(static_cast<const char*>(Brace) - Text) : Size) - FPos) / 2);
     int High = -1;
     for (;;) {
+        if (High < 0) {
+            while (FPos + 1 < Size) {
+                const int A = HexValue(static_cast<unsigned char>(Text[FPos]));
+                const int B = HexValue(static_cast<unsigned char>(Text[FPos + 1]));
+                if ((A | B) < 0) break;
+                Bytes.push_back(static_cast<uint8_t>(A * 16 + B));
+                FPos += 2;
+            }
+        }
         int C = Peek();
         if (C < 0) throw TSyntaxError{StartLine, "Unterminated binary value"};
         ++FPos;

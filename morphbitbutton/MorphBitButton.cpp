@@ -296,30 +296,34 @@ void TMorphBitButton::Notification(Classes::TComponent* AComponent, Classes::TOp
 
 void TMorphBitButton::SetColor(Graphics::TColor AValue) {
     FColor = AValue;
-    Loaded();
-    Paint();
+    Reprepare();
 }
 
 void TMorphBitButton::SetGlyph(TBitmap* AValue) {
     FGlyph->Assign(AValue);
-    Loaded();
-    Paint();
+    Reprepare();
 }
 
 void TMorphBitButton::SetHAlign(THAlign AValue) {
     FHAlign = AValue;
-    Loaded();
-    Paint();
+    Reprepare();
 }
 
 void TMorphBitButton::SetVAlign(TVAlign AValue) {
     FVAlign = AValue;
-    Loaded();
-    Paint();
+    Reprepare();
 }
 
 void TMorphBitButton::SetStretch(bool AValue) {
     FStretch = AValue;
+    Reprepare();
+}
+
+void TMorphBitButton::Reprepare() {
+    // While a form file is read, the reader's Loaded comes last and prepares
+    // the frames once; preparing them for each property read would also end
+    // the loading state early (Loaded clears it) and create the window then.
+    if (ComponentState().Contains(Classes::csLoading)) return;
     Loaded();
     Paint();
 }

@@ -192,6 +192,9 @@ protected:
     void AutoDestroy();
 
 private:
+    // After Color, Glyph, HAlign, VAlign or Stretch changed: the frames again
+    // (Loaded) and a paint; nothing while the owner's form file is read.
+    void Reprepare();
     void CaptionAction();
     // The owner as a form; EInvalidOperation naming the button when it is not one.
     Forms::TCustomForm& OwnerForm() const;

@@ -155,7 +155,7 @@ HBITMAP CreateDIBSection(HDC ADC, const BITMAPINFO* AInfo, UINT AUsage, void** A
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
     }
-    B->Pixels.reset(new (std::nothrow) uint8_t[Layout.ImageSize]());
+    B->Pixels = Gdi::NewPixelMemory(Layout.ImageSize);
     if (!B->Pixels) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;

@@ -3,6 +3,8 @@
 // goes through Windows.h.
 #pragma once
 
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -130,6 +132,17 @@ inline COLORREF ReadColor(const TPixelFormat& AFormat, const uint8_t* ARow, int 
 
 // ---- surfaces ---------------------------------------------------------------
 
+// Zeroed memory for pixels, from calloc: a large block comes from the kernel
+// already zeroed, so a new bitmap or back buffer costs no clearing pass and
+// no resident pages until it is drawn on. Null when there is no memory.
+struct TFreeMemory {
+    void operator()(uint8_t* APointer) const { std::free(APointer); }
+};
+using TPixelMemory = std::unique_ptr<uint8_t[], TFreeMemory>;
+inline TPixelMemory NewPixelMemory(size_t ABytes) {
+    return TPixelMemory(static_cast<uint8_t*>(std::calloc(ABytes ? ABytes : 1, 1)));
+}
+
 // Pixels a device context draws into. The surface does not own its pixels:
 // whoever made it (a bitmap section, a window's back buffer) keeps them alive
 // for as long as it hands out the surface.
@@ -198,7 +211,7 @@ struct TBitmapObject {
     BITMAPINFOHEADER Header{};  // as created; biSizeImage filled in
     DWORD Compression = BI_RGB;
     bool Stock = false;  // the 1x1 placeholder a fresh memory DC holds: no pixels
-    std::unique_ptr<uint8_t[]> Pixels;
+    TPixelMemory Pixels;
     std::mutex Mutex;
     TSurface Surface;  // over Pixels, locked by Mutex
     HDC SelectedInto = 0;  // guarded by StateMutex()

@@ -33,7 +33,7 @@ namespace Windows::User {
 // draw into it under Mutex; what they touch is collected in Dirty until the
 // main loop presents it.
 struct TBackBuffer {
-    std::unique_ptr<uint8_t[]> Pixels;
+    Gdi::TPixelMemory Pixels;
     std::mutex Mutex;
     Gdi::TSurface Surface;
     std::mutex DirtyMutex;

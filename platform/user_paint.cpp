@@ -112,7 +112,8 @@ std::shared_ptr<TBackBuffer> NewBackBuffer(int AWidth, int AHeight) {
     auto B = std::make_shared<TBackBuffer>();
     size_t Stride = size_t(std::max(AWidth, 0)) * 4;
     size_t Bytes = std::max<size_t>(Stride * size_t(std::max(AHeight, 0)), 4);
-    B->Pixels.reset(new uint8_t[Bytes]());
+    B->Pixels = Gdi::NewPixelMemory(Bytes);
+    if (!B->Pixels) throw std::bad_alloc();
     Gdi::TSurface& S = B->Surface;
     S.Bits = B->Pixels.get();
     S.Width = std::max(AWidth, 0);

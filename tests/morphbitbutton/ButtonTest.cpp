@@ -386,9 +386,12 @@ TEST_F(ButtonFixture, AFormFileRoundTrip) {
     for (const char* Line : {"VAlign", "Percent", "Speed"}) EXPECT_EQ(Text.find(Line), std::string::npos) << Line;
 
     B->SetName("Original");
-    auto* Read = new TMorphBitButton(Form.get());
+    auto* Read = new TCountingButton(Form.get());
     Read->SetParent(Form.get());
+    const int Before = Read->Rebuilds;
     Classes::ReadComponentText(Text, Read);
+    // The properties read only store their values; the reader's Loaded prepares the frames once.
+    EXPECT_EQ(Read->Rebuilds - Before, 1);
     EXPECT_EQ(Read->Kind(), MorphBitButton::bkClose);
     EXPECT_EQ(Read->HAlign(), MorphBitButton::haRight);
     ASSERT_NE(Read->NormalFrame(), nullptr);  // Loaded ran after reading

@@ -11,13 +11,20 @@ bool IsKind(const TEvent& AEvent, TEventKind AKind, HWND AWindow) {
 
 // ---- Present ------------------------------------------------------------------
 
-class PresentTest : public TX11Fixture, public ::testing::WithParamInterface<bool> {
+// Each case runs with MIT-SHM from the first present, with MIT-SHM off (XPutImage
+// straight from the buffer), and as configured by default (XPutImage until a
+// large present makes the shared segment).
+enum class TPresentPath { Shm, PutImage, Default };
+
+class PresentTest : public TX11Fixture, public ::testing::WithParamInterface<TPresentPath> {
 protected:
     void SetUp() override {
         TX11Fixture::SetUp();
         if (IsSkipped()) return;
-        // Run again with MIT-SHM off, so the XPutImage path is covered too.
-        FBackend = std::make_unique<X11::TX11Backend>(TX11Options{"", GetParam()});
+        TX11Options Options;
+        Options.UseShm = GetParam() != TPresentPath::PutImage;
+        if (GetParam() == TPresentPath::Shm) Options.ShmMinPixels = 0;
+        FBackend = std::make_unique<X11::TX11Backend>(Options);
     }
 };
 
@@ -30,7 +37,7 @@ TEST_P(PresentTest, ShowsExactlyTheDirtyRectangles) {
     Window->Present(Old.View(), {RECT{0, 0, W, H}});
     SyncBackend();
     EXPECT_EQ(Capture(FProbe, XId(*Window), W, H), Old.Pixels);
-    EXPECT_EQ(Backend().ShmUsable(), GetParam()) << "MIT-SHM on a local Xvfb must attach";
+    EXPECT_EQ(Backend().ShmUsable(), GetParam() != TPresentPath::PutImage) << "MIT-SHM on a local Xvfb must attach";
 
     // Far apart (one request each), side by side (one request for both), and
     // reaching outside the buffer (clipped).
@@ -74,6 +81,23 @@ TEST_P(PresentTest, FollowsABufferThatChangesSize) {
     Window->Present(Large.View(), {RECT{0, 0, 240, 160}});
     SyncBackend();
     EXPECT_EQ(Capture(FProbe, XId(*Window), 240, 160), Large.Pixels);
+
+    // Larger than the default threshold for a shared segment, then a small
+    // change shown through whatever the large one set up.
+    Window->SetBounds(40, 40, 600, 500);
+    ASSERT_TRUE(WaitForEvent(Backend(), [](const TEvent& E) {
+        return IsKind(E, TEventKind::Configure, 12) && E.Width == 600 && E.Height == 500;
+    }));
+    TBuffer Huge(600, 500);
+    Huge.FillPattern(5);
+    Window->Present(Huge.View(), {RECT{0, 0, 600, 500}});
+    SyncBackend();
+    EXPECT_EQ(Capture(FProbe, XId(*Window), 600, 500), Huge.Pixels);
+    for (int Y = 10; Y < 30; ++Y)
+        for (int X = 20; X < 60; ++X) Huge.Pixels[size_t(Y) * 600 + size_t(X)] = 0x123456;
+    Window->Present(Huge.View(), {RECT{20, 10, 60, 30}});
+    SyncBackend();
+    EXPECT_EQ(Capture(FProbe, XId(*Window), 600, 500), Huge.Pixels);
 }
 
 // A frame counts as shown only once the server has exposed the mapped window:
@@ -108,8 +132,15 @@ TEST_P(PresentTest, FramesShownCountsOnlyWhatTheServerShows) {
     EXPECT_EQ(Window->FramesShown(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shm, PresentTest, ::testing::Values(true, false),
-                         [](const auto& AInfo) { return AInfo.param ? "Shm" : "PutImage"; });
+INSTANTIATE_TEST_SUITE_P(Paths, PresentTest,
+                         ::testing::Values(TPresentPath::Shm, TPresentPath::PutImage, TPresentPath::Default),
+                         [](const auto& AInfo) {
+                             switch (AInfo.param) {
+                                 case TPresentPath::Shm: return "Shm";
+                                 case TPresentPath::PutImage: return "PutImage";
+                                 default: return "Default";
+                             }
+                         });
 
 // ---- frames and bounds ------------------------------------------------------------
 

@@ -208,6 +208,7 @@ TX11Backend::TX11Backend(const TX11Options& AOptions) {
     if (AOptions.UseShm && !(NoShm && *NoShm && std::string(NoShm) != "0") &&
         XShmQueryVersion(FDisplay, &Major, &Minor, &Pixmaps)) {
         FShmUsable = true;
+        FShmMinPixels = std::max(AOptions.ShmMinPixels, 0);
         FShmCompletion = XShmGetEventBase(FDisplay) + ShmCompletion;
     }
 

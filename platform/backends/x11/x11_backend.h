@@ -28,6 +28,14 @@ struct TX11Options {
     // MIT-SHM when the server offers it; TOVREN_X11_NOSHM=1 in the environment
     // turns it off too.
     bool UseShm = true;
+    // Presents whose dirty area (the bounding box of the rectangles) is smaller
+    // than this many pixels go with XPutImage straight from the window's
+    // buffer while the window has no shared segment yet, when the visual stores
+    // pixels as we do: for them a segment would cost a second copy of the
+    // window in memory and a round trip to attach it, and save little. The
+    // first larger present makes the segment; the window keeps it. 0: MIT-SHM
+    // from the first present.
+    int ShmMinPixels = 512 * 512;
 };
 
 // Opens the display. Raises SysUtils::Exception ("Cannot open X display ':99'")

@@ -103,6 +103,7 @@ public:
     const TPixelFormat& Format() const { return FFormat; }
     bool Lost() const { return FLost; }
     bool ShmUsable() const { return FShmUsable; }
+    int ShmMinPixels() const { return FShmMinPixels; }
     void DisableShm() { FShmUsable = false; }
     int ShmCompletionType() const { return FShmCompletion; }
     // Whether a running EWMH window manager lists the atom in _NET_SUPPORTED.
@@ -136,6 +137,7 @@ private:
     TAtoms FAtoms{};
     TPixelFormat FFormat;
     bool FShmUsable = false;
+    int FShmMinPixels = 0;
     int FShmCompletion = -1;  // event type of MIT-SHM completions
     int FXkbEvent = -1;       // event type of XKB's events
     int FWakeFd = -1;
@@ -204,6 +206,9 @@ private:
     void DestroyImage();
     void WaitShmIdle();
     void Convert(const TPixels& ABuffer, const RECT& ARect);
+    // XPutImage of the rectangles straight from the buffer; false when the
+    // visual stores pixels otherwise than the buffer does.
+    bool PutDirect(const TPixels& ABuffer, const std::vector<RECT>& ARects);
 
     TX11Backend* FOwner;
     ::Window FWindow = 0;
@@ -225,6 +230,7 @@ private:
     XShmSegmentInfo FShmInfo{};
     bool FShmImage = false;
     bool FShmPending = false;
+    bool FDirectUnusable = false;  // the visual's layout is not the buffer's
 };
 
 }  // namespace Windows::Backend::X11

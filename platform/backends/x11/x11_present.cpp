@@ -29,6 +29,13 @@ struct TChannel {
     }
 };
 
+// The visual stores pixels exactly as we do (any depth-24 or -32 true-colour
+// server on this machine's byte order).
+bool SameLayout(const XImage& AImage, const TPixelFormat& AFormat) {
+    return AImage.bits_per_pixel == 32 && AImage.byte_order == HostByteOrder && AFormat.RedMask == 0xFF0000 &&
+           AFormat.GreenMask == 0xFF00 && AFormat.BlueMask == 0xFF;
+}
+
 }  // namespace
 
 bool TX11Window::CreateShmImage(int AWidth, int AHeight) {
@@ -124,10 +131,8 @@ void TX11Window::Convert(const TPixels& ABuffer, const RECT& ARect) {
     XImage* Image = FImage;
     const TPixelFormat& Format = FOwner->Format();
     const int Width = ARect.right - ARect.left;
-    if (Image->bits_per_pixel == 32 && Image->byte_order == HostByteOrder && Format.RedMask == 0xFF0000 &&
-        Format.GreenMask == 0xFF00 && Format.BlueMask == 0xFF) {
-        // The visual stores pixels exactly as we do (any depth-24 or -32
-        // true-colour server on this machine's byte order): copy rows.
+    if (SameLayout(*Image, Format)) {
+        // Copy rows.
         for (int Y = ARect.top; Y < ARect.bottom; ++Y)
             std::memcpy(Image->data + size_t(Y) * size_t(Image->bytes_per_line) + size_t(ARect.left) * 4,
                         ABuffer.Bits + size_t(Y) * ABuffer.Stride + size_t(ARect.left) * 4, size_t(Width) * 4);
@@ -143,6 +148,23 @@ void TX11Window::Convert(const TPixels& ABuffer, const RECT& ARect) {
             XPutPixel(Image, X, Y, Pixel);
         }
     }
+}
+
+bool TX11Window::PutDirect(const TPixels& ABuffer, const std::vector<RECT>& ARects) {
+    Display* D = FOwner->Dpy();
+    // A header over the caller's rows; XPutImage has sent them when it returns.
+    XImage* Image = XCreateImage(D, FOwner->Vis(), unsigned(FOwner->Depth()), ZPixmap, 0,
+                                 reinterpret_cast<char*>(const_cast<uint8_t*>(ABuffer.Bits)), unsigned(ABuffer.Width),
+                                 unsigned(ABuffer.Height), 32, int(ABuffer.Stride));
+    if (!Image) return false;
+    const bool Usable = SameLayout(*Image, FOwner->Format());
+    if (Usable)
+        for (const RECT& R : ARects)
+            XPutImage(D, FWindow, FGC, Image, R.left, R.top, R.left, R.top, unsigned(R.right - R.left),
+                      unsigned(R.bottom - R.top));
+    Image->data = nullptr;  // the buffer is not ours to free
+    XDestroyImage(Image);
+    return Usable;
 }
 
 void TX11Window::Present(const TPixels& ABuffer, const std::vector<RECT>& ADirty) {
@@ -161,12 +183,22 @@ void TX11Window::Present(const TPixels& ABuffer, const std::vector<RECT>& ADirty
         Union = RECT{std::min(Union.left, R.left), std::min(Union.top, R.top), std::max(Union.right, R.right),
                      std::max(Union.bottom, R.bottom)};
     }
-    if (Rects.empty() || !EnsureImage(ABuffer.Width, ABuffer.Height)) return;
-    WaitShmIdle();
+    if (Rects.empty()) return;
     // One request for the whole flush, unless the rectangles lie so far apart
     // that their bounding box would carry mostly pixels that did not change.
     const long long UnionArea = (long long)(Union.right - Union.left) * (Union.bottom - Union.top);
     if (Rects.size() > 1 && UnionArea <= 2 * Area) Rects.assign(1, Union);
+    const bool Shm = FOwner->ShmUsable() && (FShmImage || UnionArea >= FOwner->ShmMinPixels());
+    if (!Shm && !FDirectUnusable) {
+        if (PutDirect(ABuffer, Rects)) {
+            if (FExposed) ++FFramesShown;
+            XFlush(FOwner->Dpy());
+            return;
+        }
+        FDirectUnusable = true;
+    }
+    if (!EnsureImage(ABuffer.Width, ABuffer.Height)) return;
+    WaitShmIdle();
     for (const RECT& R : Rects) Convert(ABuffer, R);
 
     Display* D = FOwner->Dpy();
