@@ -156,6 +156,12 @@ constexpr UINT WM_MOUSELEAVE = 0x02A3;
 // did). Sent to the window before the window layer destroys it and its
 // children; nothing can be shown in it any more.
 constexpr UINT WM_DISPLAYDESTROYED = 0x03F0;
+// Ours: posted to a top-level window once the display has put its first frame
+// on the screen (GetWindowFramesShown went from 0 to 1). Nothing handles it by
+// default; it is there so that a message loop wakes and runs its idle work
+// once the window is visible (the display showing a window sends no other
+// message when its picture was painted before).
+constexpr UINT WM_FRAMESHOWN = 0x03F1;
 
 // First message number free for a window class's own use, and for an application's.
 constexpr UINT WM_USER = 0x0400;

@@ -578,7 +578,8 @@ BOOL GdiFlush();
 // put on the screen, counting only frames shown after the display showed the
 // window (on X11: presents after the server first exposed the mapped window);
 // 0 for other windows. With the loop idle (nothing left to paint) and this
-// above 0, the window's whole current picture has gone to the display.
+// above 0, the window's whole current picture has gone to the display. The
+// first frame shown posts WM_FRAMESHOWN to the window.
 UINT GetWindowFramesShown(HWND AWindow);
 // Any thread: a device context that draws into the top-level window's back
 // buffer, with (0, 0) at the window's client origin, clipped to the window and

@@ -201,9 +201,13 @@ void FlushBuffers() {
         if (!B) continue;
         std::vector<RECT> Dirty = B->TakeDirty();
         if (Dirty.empty()) continue;
-        std::lock_guard Lock(B->Mutex);
-        Backend::TPixels Pixels{B->Surface.Bits, B->Surface.Width, B->Surface.Height, B->Surface.Stride};
-        W->Native->Present(Pixels, Dirty);
+        const unsigned ShownBefore = W->Native->FramesShown();
+        {
+            std::lock_guard Lock(B->Mutex);
+            Backend::TPixels Pixels{B->Surface.Bits, B->Surface.Width, B->Surface.Height, B->Surface.Stride};
+            W->Native->Present(Pixels, Dirty);
+        }
+        if (ShownBefore == 0 && W->Native->FramesShown() > 0) PostMessageA(W->Handle, WM_FRAMESHOWN, 0, 0);
     }
 }
 

@@ -292,8 +292,11 @@ TEST_F(Tracking, WithoutReturnCmdTheOwnerGetsWmCommand) {
 TEST_F(Tracking, QuitEndsTheMenuAndIsKeptForTheOuterLoop) {
     PostQuitMessage(3);
     EXPECT_EQ(Track(), 0u);
-    MSG M;
-    EXPECT_EQ(GetMessageA(&M, 0, 0, 0), FALSE);
+    // Messages posted meanwhile (the owner's first frame shown) come before it.
+    MSG M{};
+    while (PeekMessageA(&M, 0, 0, 0, PM_REMOVE) && M.message != WM_QUIT) {
+    }
+    EXPECT_EQ(M.message, WM_QUIT);
     EXPECT_EQ(M.wParam, 3u);
 }
 

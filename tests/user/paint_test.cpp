@@ -211,6 +211,27 @@ TEST_F(Painting, ExposeShowsTheBufferAgain) {
     EXPECT_EQ(Headless::WindowInfo(Top).PresentCount, Before + 1);
 }
 
+// The display showing a window's first frame is a message, so that a loop waiting
+// for messages wakes for it; later frames are not.
+TEST_F(Painting, TheFirstFrameShownIsPostedToTheWindowOnce) {
+    HWND Hidden = Make(0, 0, 0, 30, 20, WS_OVERLAPPEDWINDOW);
+    Fill(Hidden, Green);
+    ProcessMessages();
+    EXPECT_EQ(GetWindowFramesShown(Hidden), 0u);
+    EXPECT_EQ(Log.Count(Hidden, WM_FRAMESHOWN), 0u);
+
+    ShowWindow(Hidden, SW_SHOW);
+    Fill(Hidden, Blue);
+    ProcessMessages();
+    EXPECT_EQ(GetWindowFramesShown(Hidden), 1u);
+    EXPECT_EQ(Log.Count(Hidden, WM_FRAMESHOWN), 1u);
+
+    Fill(Hidden, Red);
+    ProcessMessages();
+    EXPECT_EQ(GetWindowFramesShown(Hidden), 2u);
+    EXPECT_EQ(Log.Count(Hidden, WM_FRAMESHOWN), 1u);
+}
+
 // A worker draws through a window DC while the main loop presents.
 TEST_F(Painting, WorkerThreadDrawsWhileTheLoopPresents) {
     HWND Top = MakeTop(0, 0, 64, 64);

@@ -65,6 +65,23 @@ protected:
         Original = Probe.ClientRect(XWindow);
     }
 
+    // Application->Run, ended by a timer after 20 s should nothing else end it
+    // (the test then fails instead of hanging). True when the timer ended it.
+    bool RunTimesOut() {
+        bool TimedOut = false;
+        Windows::TCreateParams Params;
+        Params.WndParent = Windows::HWND_MESSAGE;
+        const Windows::HWND Watchdog = Windows::CreateWindowExA(Params, [&](Messages::TMessage& M) {
+            if (M.Msg != Messages::WM_TIMER) return;
+            TimedOut = true;
+            Forms::Application->Terminate();
+        });
+        Windows::SetTimer(Watchdog, 1, 20000);
+        Forms::Application->Run();
+        Windows::DestroyWindow(Watchdog);
+        return TimedOut;
+    }
+
     Windows::LRESULT Command(Windows::WPARAM ACommand) {
         return Windows::SendMessageA(Form->Handle(), Messages::WM_SYSCOMMAND, ACommand, 0);
     }
@@ -178,21 +195,23 @@ TEST_F(FormStateOnX11, ClosingTheMainFormThroughTheWindowManagerEndsRun) {
     const ::Window Target = XWindow;
     TProbe* P = &Probe;
     Windows::PostToMainThread([P, Target] { P->AskToClose(Target); });
-    // Should the close never come, a timer ends the run so that the test fails instead of hanging.
-    bool TimedOut = false;
-    Windows::TCreateParams Params;
-    Params.WndParent = Windows::HWND_MESSAGE;
-    const Windows::HWND Watchdog = Windows::CreateWindowExA(Params, [&](Messages::TMessage& M) {
-        if (M.Msg != Messages::WM_TIMER) return;
-        TimedOut = true;
-        Forms::Application->Terminate();
-    });
-    Windows::SetTimer(Watchdog, 1, 20000);
-    Forms::Application->Run();
-    Windows::DestroyWindow(Watchdog);
-    EXPECT_FALSE(TimedOut);
+    EXPECT_FALSE(RunTimesOut());
     EXPECT_TRUE(Forms::Application->Terminated());
     EXPECT_EQ(Closes, 1);
+}
+
+// The form is painted before the window manager maps it, so the server showing
+// it adds no message of its own: the idle handler that waits for the first
+// frame on the screen runs again because that frame is a message.
+TEST_F(FormStateOnX11, IdleSeesTheFirstFrameOnTheScreen) {
+    unsigned Frames = 0;
+    Forms::Application->SetOnIdle([&](System::TObject*, bool&) {
+        Frames = Windows::GetWindowFramesShown(Form->Handle());
+        if (Frames > 0) Forms::Application->Terminate();
+    });
+    EXPECT_FALSE(RunTimesOut());
+    Forms::Application->SetOnIdle(nullptr);
+    EXPECT_GT(Frames, 0u);
 }
 
 }  // namespace
