@@ -414,7 +414,11 @@ void TMorphBitButton::GetOffset(int& AX, int& AY, int AWidth, int AHeight, bool 
 
 void TMorphBitButton::Loaded() {
     std::lock_guard<std::recursive_mutex> Guard(FPaintLock);
+    const unsigned Before = FPreparations;
     inherited::Loaded();
+    // Making the window (when the parent has one) sends WM_SIZE, whose Loaded
+    // has prepared the frames from the state they would be prepared from here.
+    if (FPreparations != Before) return;
     const int CW = Width(), CH = Height();
     TBitmap Temp[3];
     for (TBitmap& T : Temp) {
@@ -442,6 +446,7 @@ void TMorphBitButton::Loaded() {
         Frames[I]->Fill(Background);
         CopyPixels(&Temp[I], Frames[I]);
     }
+    ++FPreparations;
 }
 
 void TMorphBitButton::Paint() {

@@ -205,6 +205,7 @@ private:
     bool FMenuClosedHere = false;
     // Set under the paint lock when the animation ends for good: no paint after it.
     bool FDestroying = false;
+    unsigned FPreparations = 0;  // times Loaded has prepared the frames
     Graphics::TColor FColor = Graphics::clBlack;
     ::ControlMenu::TControlMenu* FControlMenu = nullptr;
     Graphics::TBitmap* FGlyph = nullptr;
