@@ -338,34 +338,30 @@ public:
     ~TControlCanvas() override;
     TControl* Control() const { return FControl; }
     void SetControl(TControl* AControl);
-    // Lets go of the device context (and a graphic control's bitmap); the next
-    // drawing call takes a new one.
+    // Lets go of the device context (and gives a graphic control's parent
+    // context back as it was); the next drawing call takes a new one.
     void FreeHandle();
 
 protected:
     void CreateHandle() override;
-    void Changed() override;
 
 private:
     friend class TGraphicControl;
     friend class TWinControl;
-    // A graphic control's paint: draw onto ADC (its parent's paint context) and
-    // copy back once, at the end.
+    // A graphic control's paint: draw onto ADC (its parent's paint context).
     void BeginGraphicPaint(Windows::HDC ADC);
     void EndGraphicPaint();
     void CreateGraphicHandle();
-    void FlushGraphic();
 
     TControl* FControl = nullptr;
     // Obtained with GetDC; ours to release.
     Windows::HWND FDCWindow = 0;
     Windows::HDC FWindowDC = 0;
-    // Graphic controls: where the bitmap goes, and the bitmap.
+    // Graphic controls draw into their parent's context, its origin moved to
+    // the control's corner and its clip narrowed to the control; FSavedDC is
+    // the context's state from before (SaveDC), 0 while nothing is changed.
     Windows::HDC FTargetDC = 0;
-    Windows::HDC FMemDC = 0;
-    Windows::HBITMAP FBitmap = 0;
-    Windows::HGDIOBJ FOldBitmap = 0;
-    int FOriginX = 0, FOriginY = 0, FAreaWidth = 0, FAreaHeight = 0;
+    int FSavedDC = 0;
     bool FInPaint = false;
 };
 

@@ -24,15 +24,9 @@ void TControlCanvas::FreeHandle() {
     // Waits for a thread drawing under the canvas's lock.
     Lock();
     SetHandle(0);
-    if (FMemDC != 0) {
-        if (FOldBitmap != 0) Windows::SelectObject(FMemDC, FOldBitmap);
-        Windows::DeleteDC(FMemDC);
-    }
-    if (FBitmap != 0) Windows::DeleteObject(FBitmap);
+    if (FSavedDC != 0 && FTargetDC != 0) Windows::RestoreDC(FTargetDC, FSavedDC);
+    FSavedDC = 0;
     if (FWindowDC != 0) Windows::ReleaseDC(FDCWindow, FWindowDC);
-    FMemDC = 0;
-    FBitmap = 0;
-    FOldBitmap = 0;
     FWindowDC = 0;
     FDCWindow = 0;
     if (!FInPaint) FTargetDC = 0;
@@ -70,41 +64,13 @@ void TControlCanvas::CreateGraphicHandle() {
         FTargetDC = FWindowDC;
     }
     if (FTargetDC == 0) return;
-    FOriginX = FControl->Left();
-    FOriginY = FControl->Top();
-    FAreaWidth = FControl->Width();
-    FAreaHeight = FControl->Height();
-    FMemDC = Windows::CreateCompatibleDC(0);
-    if (FMemDC == 0) return;
-    if (FAreaWidth > 0 && FAreaHeight > 0) {
-        Windows::BITMAPINFO Info{};
-        Info.bmiHeader.biSize = sizeof(Windows::BITMAPINFOHEADER);
-        Info.bmiHeader.biWidth = FAreaWidth;
-        Info.bmiHeader.biHeight = FAreaHeight;
-        Info.bmiHeader.biPlanes = 1;
-        Info.bmiHeader.biBitCount = 32;
-        Info.bmiHeader.biCompression = Windows::BI_RGB;
-        void* Bits = nullptr;
-        FBitmap = Windows::CreateDIBSection(0, &Info, Windows::DIB_RGB_COLORS, &Bits, 0, 0);
-        if (FBitmap != 0) {
-            FOldBitmap = Windows::SelectObject(FMemDC, FBitmap);
-            // Start from what the parent shows there, so whatever the control
-            // leaves undrawn keeps the parent's picture.
-            Windows::BitBlt(FMemDC, 0, 0, FAreaWidth, FAreaHeight, FTargetDC, FOriginX, FOriginY, Windows::SRCCOPY);
-        }
-    }
-    // Without a bitmap (an empty control) drawing lands nowhere.
-    SetHandle(FMemDC);
-}
-
-void TControlCanvas::FlushGraphic() {
-    if (FBitmap == 0 || FTargetDC == 0) return;
-    Windows::BitBlt(FTargetDC, FOriginX, FOriginY, FAreaWidth, FAreaHeight, FMemDC, 0, 0, Windows::SRCCOPY);
-}
-
-void TControlCanvas::Changed() {
-    if (FMemDC != 0 && !FInPaint) FlushGraphic();
-    TCanvas::Changed();
+    // Straight into the parent's context: the control's corner is (0,0) and
+    // nothing outside the control is touched (an empty control draws nowhere).
+    FSavedDC = Windows::SaveDC(FTargetDC);
+    if (FSavedDC == 0) return;
+    Windows::OffsetViewportOrgEx(FTargetDC, FControl->Left(), FControl->Top(), nullptr);
+    Windows::IntersectClipRect(FTargetDC, 0, 0, FControl->Width(), FControl->Height());
+    SetHandle(FTargetDC);
 }
 
 void TControlCanvas::BeginGraphicPaint(Windows::HDC ADC) {
@@ -114,7 +80,6 @@ void TControlCanvas::BeginGraphicPaint(Windows::HDC ADC) {
 }
 
 void TControlCanvas::EndGraphicPaint() {
-    if (FMemDC != 0) FlushGraphic();
     FInPaint = false;
     FreeHandle();
 }

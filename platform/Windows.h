@@ -186,6 +186,10 @@ struct LOGPEN {
 };
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 constexpr int GDI_ERROR = -1;
+// What IntersectClipRect says of the clip it leaves.
+constexpr int ERROR = 0;
+constexpr int NULLREGION = 1;
+constexpr int SIMPLEREGION = 2;
 
 inline constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) { return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16); }
 inline constexpr BYTE GetRValue(COLORREF c) { return BYTE(c); }
@@ -219,6 +223,22 @@ BOOL DeleteDC(HDC ADC);
 // Selects a bitmap, brush or pen; returns the previously selected one (0 on failure).
 HGDIOBJ SelectObject(HDC ADC, HGDIOBJ AObject);
 HGDIOBJ GetCurrentObject(HDC ADC, UINT AType);
+// Saves the viewport origin, the clip rectangle and the selected pen and brush
+// on the DC's stack; returns the state's number (1 for the first), 0 on failure.
+// (Win32 saves more: the selected bitmap, mapping modes and the rest stay as they are here.)
+int SaveDC(HDC ADC);
+// Goes back to a saved state: a positive number names it, a negative one counts
+// back from the latest (-1); that state and those after it leave the stack.
+BOOL RestoreDC(HDC ADC, int ASaved);
+// The viewport origin: where logical (0,0) lies in the device's coordinates
+// (a window DC's device coordinates are its window's client coordinates).
+BOOL GetViewportOrgEx(HDC ADC, POINT* AOrigin);
+BOOL SetViewportOrgEx(HDC ADC, int X, int Y, POINT* AOld);
+BOOL OffsetViewportOrgEx(HDC ADC, int DX, int DY, POINT* AOld);
+// Narrows the DC's clip to the rectangle (logical coordinates, taken at the
+// current viewport origin); returns NULLREGION when nothing is left to draw
+// in, SIMPLEREGION otherwise, ERROR for a bad handle.
+int IntersectClipRect(HDC ADC, int ALeft, int ATop, int ARight, int ABottom);
 
 COLORREF SetPixel(HDC ADC, int X, int Y, COLORREF AColor);
 COLORREF GetPixel(HDC ADC, int X, int Y);

@@ -1,5 +1,9 @@
 // Device contexts: creation, selection of objects, origin and clip, and the
 // state snapshot every drawing operation starts from.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "platform/gdi_internal.h"
 
 namespace Windows::Gdi {
@@ -37,9 +41,15 @@ bool ReadDrawState(HDC ADC, TDrawState& AState, bool ANeedTarget) {
             AState.Target = std::shared_ptr<TSurface>(D->Bitmap, &D->Bitmap->Surface);
         else
             AState.Target.reset();
-        AState.Origin = D->Origin;
+        AState.Origin = POINT{D->Origin.x + D->Viewport.x, D->Origin.y + D->Viewport.y};
         HasClip = D->HasClip;
         AState.Clip = D->Clip;
+        if (D->HasUserClip) {
+            const RECT User{D->UserClip.left + D->Origin.x, D->UserClip.top + D->Origin.y,
+                            D->UserClip.right + D->Origin.x, D->UserClip.bottom + D->Origin.y};
+            AState.Clip = HasClip ? Intersect(AState.Clip, User) : User;
+            HasClip = true;
+        }
         AState.Brush = *D->Brush;
         AState.Pen = *D->Pen;
     }
@@ -186,6 +196,79 @@ HGDIOBJ SelectObject(HDC ADC, HGDIOBJ AObject) {
     }
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
+}
+
+int SaveDC(HDC ADC) {
+    std::lock_guard Lock(StateMutex());
+    std::shared_ptr<TDeviceContext> D = Lookup(DCs(), ADC);
+    if (!D) return 0;
+    D->Saved.push_back(TDeviceContext::TSaved{D->Viewport, D->HasUserClip, D->UserClip, D->BrushHandle, D->Brush,
+                                              D->PenHandle, D->Pen});
+    return int(D->Saved.size());
+}
+
+BOOL RestoreDC(HDC ADC, int ASaved) {
+    std::lock_guard Lock(StateMutex());
+    std::shared_ptr<TDeviceContext> D = Lookup(DCs(), ADC);
+    if (!D) return FALSE;
+    const int Depth = int(D->Saved.size());
+    // A negative number counts back from the latest state, a positive one names it.
+    const int Level = ASaved < 0 ? Depth + 1 + ASaved : ASaved;
+    if (ASaved == 0 || Level < 1 || Level > Depth) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    TDeviceContext::TSaved& S = D->Saved[size_t(Level - 1)];
+    D->Viewport = S.Viewport;
+    D->HasUserClip = S.HasUserClip;
+    D->UserClip = S.UserClip;
+    D->BrushHandle = S.BrushHandle;
+    D->Brush = std::move(S.Brush);
+    D->PenHandle = S.PenHandle;
+    D->Pen = std::move(S.Pen);
+    D->Saved.resize(size_t(Level - 1));
+    return TRUE;
+}
+
+BOOL GetViewportOrgEx(HDC ADC, POINT* AOrigin) {
+    std::lock_guard Lock(StateMutex());
+    std::shared_ptr<TDeviceContext> D = Lookup(DCs(), ADC);
+    if (!D) return FALSE;
+    if (AOrigin) *AOrigin = D->Viewport;
+    return TRUE;
+}
+
+BOOL SetViewportOrgEx(HDC ADC, int X, int Y, POINT* AOld) {
+    std::lock_guard Lock(StateMutex());
+    std::shared_ptr<TDeviceContext> D = Lookup(DCs(), ADC);
+    if (!D) return FALSE;
+    if (AOld) *AOld = D->Viewport;
+    D->Viewport = POINT{X, Y};
+    return TRUE;
+}
+
+BOOL OffsetViewportOrgEx(HDC ADC, int DX, int DY, POINT* AOld) {
+    std::lock_guard Lock(StateMutex());
+    std::shared_ptr<TDeviceContext> D = Lookup(DCs(), ADC);
+    if (!D) return FALSE;
+    if (AOld) *AOld = D->Viewport;
+    D->Viewport = POINT{LONG(int64_t(D->Viewport.x) + DX), LONG(int64_t(D->Viewport.y) + DY)};
+    return TRUE;
+}
+
+int IntersectClipRect(HDC ADC, int ALeft, int ATop, int ARight, int ABottom) {
+    std::lock_guard Lock(StateMutex());
+    std::shared_ptr<TDeviceContext> D = Lookup(DCs(), ADC);
+    if (!D) return ERROR;
+    // Logical coordinates, held in device coordinates.
+    const int64_t VX = D->Viewport.x, VY = D->Viewport.y;
+    auto Clamp = [](int64_t V) { return LONG(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX)); };
+    RECT R{Clamp(std::min(ALeft, ARight) + VX), Clamp(std::min(ATop, ABottom) + VY),
+           Clamp(std::max(ALeft, ARight) + VX), Clamp(std::max(ATop, ABottom) + VY)};
+    R = D->HasUserClip ? Intersect(D->UserClip, R) : (IsEmpty(R) ? RECT{0, 0, 0, 0} : R);
+    D->HasUserClip = true;
+    D->UserClip = R;
+    return IsEmpty(R) ? NULLREGION : SIMPLEREGION;
 }
 
 HGDIOBJ GetCurrentObject(HDC ADC, UINT AType) {

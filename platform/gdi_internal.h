@@ -244,9 +244,25 @@ struct TDeviceContext {
     std::shared_ptr<TBrushObject> Brush;
     HPEN PenHandle = 0;
     std::shared_ptr<TPenObject> Pen;
-    POINT Origin{0, 0};
+    POINT Origin{0, 0};     // where the device's (0,0) lies on the surface
     bool HasClip = false;
     RECT Clip{0, 0, 0, 0};  // surface coordinates
+    // What programs set: the viewport origin (added to Origin) and a clip
+    // rectangle in device coordinates (it moves with Origin).
+    POINT Viewport{0, 0};
+    bool HasUserClip = false;
+    RECT UserClip{0, 0, 0, 0};
+    // SaveDC's states, the latest last.
+    struct TSaved {
+        POINT Viewport;
+        bool HasUserClip;
+        RECT UserClip;
+        HBRUSH BrushHandle;
+        std::shared_ptr<TBrushObject> Brush;
+        HPEN PenHandle;
+        std::shared_ptr<TPenObject> Pen;
+    };
+    std::vector<TSaved> Saved;
 };
 
 Handles::THandleTable<TBitmapObject>& Bitmaps();

@@ -217,6 +217,82 @@ TEST_F(Shapes, RectangleOutlinesWithThePenAndFillsWithTheBrush) {
     DeleteObject(Thick);
 }
 
+// A graphic control draws into its parent's DC this way: the origin moved to
+// its corner, the clip narrowed to it, and everything put back afterwards.
+TEST_F(Shapes, ViewportAndClipAreSavedAndRestored) {
+    HBRUSH Red = CreateSolidBrush(RGB(0, 0, 255));
+    RECT All{-100, -100, 100, 100};
+    EXPECT_EQ(SaveDC(T.DC), 1);
+    POINT Old{9, 9};
+    EXPECT_TRUE(OffsetViewportOrgEx(T.DC, 2, 1, &Old));
+    EXPECT_EQ(Old.x, 0);
+    EXPECT_EQ(IntersectClipRect(T.DC, 0, 0, 3, 3), SIMPLEREGION);
+    EXPECT_NE(FillRect(T.DC, &All, Red), 0);
+    EXPECT_EQ(SetPixel(T.DC, 0, 0, RGB(0, 0, 0)), RGB(0, 0, 0)) << "logical (0,0) is at (2,1)";
+    EXPECT_EQ(GetPixel(T.DC, 3, 0), CLR_INVALID) << "outside the clip";
+
+    // A second state: the pen and brush come back with it, the clip only narrows.
+    EXPECT_EQ(SaveDC(T.DC), 2);
+    SelectObject(T.DC, Red);
+    SelectObject(T.DC, GetStockObject(WHITE_PEN));
+    EXPECT_TRUE(SetViewportOrgEx(T.DC, 0, 0, nullptr));
+    EXPECT_EQ(IntersectClipRect(T.DC, 5, 0, 8, 6), NULLREGION) << "beside the clip: nothing left";
+    EXPECT_NE(FillRect(T.DC, &All, Red), 0);
+    EXPECT_TRUE(RestoreDC(T.DC, -1));
+    POINT Now{};
+    EXPECT_TRUE(GetViewportOrgEx(T.DC, &Now));
+    EXPECT_EQ(Now.x, 2);
+    EXPECT_EQ(Now.y, 1);
+    EXPECT_EQ(GetCurrentObject(T.DC, OBJ_BRUSH), GetStockObject(WHITE_BRUSH));
+    EXPECT_EQ(GetCurrentObject(T.DC, OBJ_PEN), GetStockObject(BLACK_PEN));
+    EXPECT_EQ(GetPixel(T.DC, 3, 0), CLR_INVALID) << "the first state's clip is back";
+
+    EXPECT_EQ(SaveDC(T.DC), 2);
+    EXPECT_TRUE(RestoreDC(T.DC, 1)) << "a state by its number, and those after it";
+    EXPECT_TRUE(GetViewportOrgEx(T.DC, &Now));
+    EXPECT_EQ(Now.x, 0);
+    EXPECT_EQ(Pic(),  // read through the DC as it was at the start
+              "........\n"
+              "..#rr...\n"
+              "..rrr...\n"
+              "..rrr...\n"
+              "........\n"
+              "........\n");
+    T.Fill(Sentinel);
+    EXPECT_NE(FillRect(T.DC, &All, Red), 0);
+    EXPECT_EQ(Pic().find('.'), std::string::npos) << "no clip left";
+
+    for (int Bad : {0, 1, -1, 3}) EXPECT_FALSE(RestoreDC(T.DC, Bad)) << Bad;
+    EXPECT_EQ(SaveDC(0), 0);
+    EXPECT_FALSE(RestoreDC(0, -1));
+    EXPECT_EQ(IntersectClipRect(0, 0, 0, 1, 1), ERROR);
+    DeleteObject(Red);
+}
+
+// A program's clip is held in device coordinates: it moves with a window DC.
+TEST(SurfaceDC, AProgramsClipMovesWithTheDC) {
+    std::vector<uint8_t> Pixels(size_t(10 * 4 * 8), 0);
+    auto Surface = std::make_shared<Gdi::TSurface>();
+    Surface->Bits = Pixels.data();
+    Surface->Width = 10;
+    Surface->Height = 8;
+    Surface->Stride = 40;
+    Surface->Format.BitCount = 32;
+    Surface->Format.SetDefaultMasks();
+    HDC DC = Gdi::CreateSurfaceDC(Surface, POINT{3, 2}, RECT{3, 2, 7, 5});
+    ASSERT_NE(DC, 0u);
+    EXPECT_EQ(IntersectClipRect(DC, 1, 0, 10, 10), SIMPLEREGION);
+    EXPECT_EQ(SetPixel(DC, 0, 0, RGB(0, 0, 1)), CLR_INVALID);
+    EXPECT_EQ(SetPixel(DC, 1, 0, RGB(0, 0, 1)), RGB(0, 0, 1));
+    EXPECT_EQ(Pixels[2 * 40 + 4 * 4], 1);
+    EXPECT_TRUE(Gdi::SetDCOrigin(DC, POINT{0, 0}));
+    EXPECT_TRUE(Gdi::SetDCClip(DC, RECT{0, 0, 10, 8}));
+    EXPECT_EQ(SetPixel(DC, 0, 0, RGB(0, 0, 2)), CLR_INVALID);
+    EXPECT_EQ(SetPixel(DC, 9, 7, RGB(0, 0, 2)), RGB(0, 0, 2));
+    EXPECT_EQ(Pixels[7 * 40 + 9 * 4], 2);
+    EXPECT_TRUE(DeleteDC(DC));
+}
+
 // A DC over a surface someone else owns (as a window's back buffer will be):
 // drawing lands at the origin, stays inside the clip, takes the lock and reports what it touched.
 TEST(SurfaceDC, OriginClipAndDirtyRectangles) {
