@@ -184,7 +184,10 @@ bool Take(MSG& AMsg, const TFilter& AFilter, bool ARemove) {
     if (S.DisplayLost) RaiseDisplayLost();
     RunRequests();
     PollBackend();
-    FlushBuffers();
+    // What has been painted goes to the display once nothing is left to paint:
+    // a form and its controls paint one message each, and showing each of
+    // their pictures on its own would only be overtaken by the next.
+    if (NextPaint(AFilter.Window) == 0) FlushBuffers();
     if (TakePosted(AMsg, AFilter, ARemove)) return true;
     if (HWND P = NextPaint(AFilter.Window)) {
         MSG M{P, WM_PAINT, 0, 0, 0, POINT{0, 0}, 0};
