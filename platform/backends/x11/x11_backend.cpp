@@ -202,15 +202,10 @@ TX11Backend::TX11Backend(const TX11Options& AOptions) {
     XInternAtoms(FDisplay, Names, AtomCount, False, Values);
     for (int I = 0; I < AtomCount; ++I) FAtoms.*AtomNames[I].second = Values[I];
 
-    int Major = 0, Minor = 0;
-    Bool Pixmaps = False;
+    // MIT-SHM is asked for when a window first needs it (ShmUsable).
     const char* NoShm = std::getenv("TOVREN_X11_NOSHM");
-    if (AOptions.UseShm && !(NoShm && *NoShm && std::string(NoShm) != "0") &&
-        XShmQueryVersion(FDisplay, &Major, &Minor, &Pixmaps)) {
-        FShmUsable = true;
-        FShmMinPixels = std::max(AOptions.ShmMinPixels, 0);
-        FShmCompletion = XShmGetEventBase(FDisplay) + ShmCompletion;
-    }
+    FShmWanted = AOptions.UseShm && !(NoShm && *NoShm && std::string(NoShm) != "0");
+    FShmMinPixels = std::max(AOptions.ShmMinPixels, 0);
 
     // Held keys then repeat as presses alone, as the window layer expects,
     // instead of release-press pairs.
@@ -299,6 +294,19 @@ void TX11Backend::Unregister(TX11Window* AWindow) {
     // Events still queued for it would name a window the layer above has let go.
     const HWND Handle = AWindow->Handle();
     std::erase_if(FQueue, [Handle](const TEvent& AEvent) { return AEvent.Window == Handle; });
+}
+
+bool TX11Backend::ShmUsable() {
+    if (!FShmQueried) {
+        FShmQueried = true;
+        int Major = 0, Minor = 0;
+        Bool Pixmaps = False;
+        if (FShmWanted && !FLost && XShmQueryVersion(FDisplay, &Major, &Minor, &Pixmaps)) {
+            FShmUsable = true;
+            FShmCompletion = XShmGetEventBase(FDisplay) + ShmCompletion;
+        }
+    }
+    return FShmUsable;
 }
 
 TX11Window* TX11Backend::Find(::Window AWindow) const {

@@ -33,7 +33,7 @@ void TX11Backend::Translate(XEvent& AEvent) {
             break;
         case PropertyNotify:
             if (AEvent.xproperty.atom == FAtoms.WmState || AEvent.xproperty.atom == FAtoms.NetWmState)
-                Window->RefreshShowState();
+                Window->RefreshShowState(AEvent.xproperty.atom);
             break;
         case Expose:
             Window->OnExpose();

@@ -102,7 +102,8 @@ public:
     const TAtoms& Atoms() const { return FAtoms; }
     const TPixelFormat& Format() const { return FFormat; }
     bool Lost() const { return FLost; }
-    bool ShmUsable() const { return FShmUsable; }
+    // Whether presents may use MIT-SHM (asks the server the first time).
+    bool ShmUsable();
     int ShmMinPixels() const { return FShmMinPixels; }
     void DisableShm() { FShmUsable = false; }
     int ShmCompletionType() const { return FShmCompletion; }
@@ -136,6 +137,8 @@ private:
     bool FOwnColormap = false;
     TAtoms FAtoms{};
     TPixelFormat FFormat;
+    bool FShmWanted = false;
+    bool FShmQueried = false;
     bool FShmUsable = false;
     int FShmMinPixels = 0;
     int FShmCompletion = -1;  // event type of MIT-SHM completions
@@ -180,10 +183,12 @@ public:
     void OnMapChange(bool AMapped) {
         // Contents drawn before the server's first Expose after a map are lost.
         if (!AMapped) FExposed = false;
-        RefreshShowState();
+        RefreshShowState(0);
     }
     void OnExpose() { FExposed = true; }
-    void RefreshShowState();
+    // AChanged: the state property that changed (WM_STATE or _NET_WM_STATE),
+    // read again; 0 when only the mapping changed. The other is as last read.
+    void RefreshShowState(Atom AChanged);
     void OnShmCompletion() { FShmPending = false; }
     // Records the keyboard focus; true when it changed.
     bool SetFocused(bool AValue) {
@@ -199,7 +204,7 @@ private:
     void WriteMotifHints();
     void WriteInitialState(TShowState AState);
     void SendNetWmState(long AAction);
-    TShowState QueryShowState();
+    TShowState QueryShowState(Atom AChanged);
     // Present's pixels (x11_present.cpp).
     bool EnsureImage(int AWidth, int AHeight);
     bool CreateShmImage(int AWidth, int AHeight);
@@ -217,6 +222,11 @@ private:
     bool FPopup;
     bool FBorderless;
     bool FShown = false;  // mapped by us and not hidden since
+    // The state properties as last read; unread after the window is shown or
+    // hidden (they are not followed meanwhile).
+    bool FStatesRead = false;
+    long FWmState = -1;
+    std::vector<unsigned long> FNetWmStates;
     bool FGone = false;   // destroyed by someone else
     bool FFocused = false;
     bool FExposed = false;  // the server has exposed the window since it was last mapped

@@ -188,7 +188,7 @@ void TX11Window::Present(const TPixels& ABuffer, const std::vector<RECT>& ADirty
     // that their bounding box would carry mostly pixels that did not change.
     const long long UnionArea = (long long)(Union.right - Union.left) * (Union.bottom - Union.top);
     if (Rects.size() > 1 && UnionArea <= 2 * Area) Rects.assign(1, Union);
-    const bool Shm = FOwner->ShmUsable() && (FShmImage || UnionArea >= FOwner->ShmMinPixels());
+    const bool Shm = (FShmImage || UnionArea >= FOwner->ShmMinPixels()) && FOwner->ShmUsable();
     if (!Shm && !FDirectUnusable) {
         if (PutDirect(ABuffer, Rects)) {
             if (FExposed) ++FFramesShown;

@@ -184,6 +184,7 @@ void TX11Window::Orphan() {
 void TX11Window::Show() {
     if (!Alive()) return;
     FShown = true;
+    FStatesRead = false;
     if (FPopup)
         XMapRaised(FOwner->Dpy(), FWindow);
     else
@@ -194,6 +195,7 @@ void TX11Window::Show() {
 void TX11Window::Hide() {
     if (!Alive()) return;
     FShown = false;
+    FStatesRead = false;
     if (FPopup)
         XUnmapWindow(FOwner->Dpy(), FWindow);
     else
@@ -363,13 +365,21 @@ void TX11Window::SendNetWmState(long AAction) {
     XSendEvent(FOwner->Dpy(), FOwner->Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &Event);
 }
 
-TShowState TX11Window::QueryShowState() {
+TShowState TX11Window::QueryShowState(Atom AChanged) {
     Display* D = FOwner->Dpy();
     const TAtoms& A = FOwner->Atoms();
-    const auto States = ReadProperty32(D, FWindow, A.NetWmState, XA_ATOM);
-    auto Has = [&States](Atom AAtom) { return std::find(States.begin(), States.end(), AAtom) != States.end(); };
-    const auto WmState = ReadProperty32(D, FWindow, A.WmState, A.WmState);
-    if ((!WmState.empty() && WmState[0] == IconicState) || Has(A.NetWmStateHidden)) {
+    // Each read is a round trip: only what changed.
+    if (!FStatesRead || AChanged == A.NetWmState) FNetWmStates = ReadProperty32(D, FWindow, A.NetWmState, XA_ATOM);
+    if (!FStatesRead || AChanged == A.WmState) {
+        const auto WmState = ReadProperty32(D, FWindow, A.WmState, A.WmState);
+        FWmState = WmState.empty() ? -1 : long(WmState[0]);
+    }
+    FStatesRead = true;
+    const std::vector<unsigned long>& States = FNetWmStates;
+    auto Has = [&States](Atom AAtom) {
+        return std::find(States.begin(), States.end(), AAtom) != States.end();
+    };
+    if (FWmState == IconicState || Has(A.NetWmStateHidden)) {
         // A window manager may mark the window iconic before it unmaps it; a
         // restore asked for in between (a map request) would find the window
         // still mapped and be lost. Minimized counts from when it is gone.
@@ -381,10 +391,10 @@ TShowState TX11Window::QueryShowState() {
     return TShowState::Normal;
 }
 
-void TX11Window::RefreshShowState() {
+void TX11Window::RefreshShowState(Atom AChanged) {
     // A window we hid has no state worth reporting until it is shown again.
     if (!Alive() || FPopup || !FShown) return;
-    const TShowState State = QueryShowState();
+    const TShowState State = QueryShowState(AChanged);
     if (State == FState) return;
     FState = State;
     TEvent Event;
