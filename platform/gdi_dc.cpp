@@ -238,22 +238,27 @@ BOOL GetViewportOrgEx(HDC ADC, POINT* AOrigin) {
     return TRUE;
 }
 
-BOOL SetViewportOrgEx(HDC ADC, int X, int Y, POINT* AOld) {
+namespace {
+
+// Sets the viewport origin to AMove(old origin); AOld (when given) gets the old one.
+template <class F>
+BOOL MoveViewport(HDC ADC, POINT* AOld, F AMove) {
     std::lock_guard Lock(StateMutex());
     std::shared_ptr<TDeviceContext> D = Lookup(DCs(), ADC);
     if (!D) return FALSE;
     if (AOld) *AOld = D->Viewport;
-    D->Viewport = POINT{X, Y};
+    D->Viewport = AMove(D->Viewport);
     return TRUE;
 }
 
+}  // namespace
+
+BOOL SetViewportOrgEx(HDC ADC, int X, int Y, POINT* AOld) {
+    return MoveViewport(ADC, AOld, [&](POINT) { return POINT{X, Y}; });
+}
+
 BOOL OffsetViewportOrgEx(HDC ADC, int DX, int DY, POINT* AOld) {
-    std::lock_guard Lock(StateMutex());
-    std::shared_ptr<TDeviceContext> D = Lookup(DCs(), ADC);
-    if (!D) return FALSE;
-    if (AOld) *AOld = D->Viewport;
-    D->Viewport = POINT{LONG(int64_t(D->Viewport.x) + DX), LONG(int64_t(D->Viewport.y) + DY)};
-    return TRUE;
+    return MoveViewport(ADC, AOld, [&](POINT P) { return POINT{LONG(int64_t(P.x) + DX), LONG(int64_t(P.y) + DY)}; });
 }
 
 int IntersectClipRect(HDC ADC, int ALeft, int ATop, int ARight, int ABottom) {

@@ -29,6 +29,18 @@ std::string Picture(const TTarget& ATarget, std::initializer_list<std::pair<COLO
     return S;
 }
 
+// A 32-bit surface over APixels (AWidth x AHeight, rows packed), as a window's back buffer is.
+std::shared_ptr<Gdi::TSurface> Surface32(std::vector<uint8_t>& APixels, int AWidth, int AHeight) {
+    auto Surface = std::make_shared<Gdi::TSurface>();
+    Surface->Bits = APixels.data();
+    Surface->Width = AWidth;
+    Surface->Height = AHeight;
+    Surface->Stride = size_t(AWidth) * 4;
+    Surface->Format.BitCount = 32;
+    Surface->Format.SetDefaultMasks();
+    return Surface;
+}
+
 TEST(MemoryDC, NothingSelectedMeansNothingDrawn) {
     HDC DC = CreateCompatibleDC(0);
     ASSERT_NE(DC, 0u);
@@ -272,14 +284,7 @@ TEST_F(Shapes, ViewportAndClipAreSavedAndRestored) {
 // A program's clip is held in device coordinates: it moves with a window DC.
 TEST(SurfaceDC, AProgramsClipMovesWithTheDC) {
     std::vector<uint8_t> Pixels(size_t(10 * 4 * 8), 0);
-    auto Surface = std::make_shared<Gdi::TSurface>();
-    Surface->Bits = Pixels.data();
-    Surface->Width = 10;
-    Surface->Height = 8;
-    Surface->Stride = 40;
-    Surface->Format.BitCount = 32;
-    Surface->Format.SetDefaultMasks();
-    HDC DC = Gdi::CreateSurfaceDC(Surface, POINT{3, 2}, RECT{3, 2, 7, 5});
+    HDC DC = Gdi::CreateSurfaceDC(Surface32(Pixels, 10, 8), POINT{3, 2}, RECT{3, 2, 7, 5});
     ASSERT_NE(DC, 0u);
     EXPECT_EQ(IntersectClipRect(DC, 1, 0, 10, 10), SIMPLEREGION);
     EXPECT_EQ(SetPixel(DC, 0, 0, RGB(0, 0, 1)), CLR_INVALID);
@@ -299,13 +304,7 @@ TEST(SurfaceDC, OriginClipAndDirtyRectangles) {
     std::vector<uint8_t> Pixels(size_t(10 * 4 * 8), 0x11);
     std::mutex Lock;
     std::vector<RECT> Dirty;
-    auto Surface = std::make_shared<Gdi::TSurface>();
-    Surface->Bits = Pixels.data();
-    Surface->Width = 10;
-    Surface->Height = 8;
-    Surface->Stride = 40;
-    Surface->Format.BitCount = 32;
-    Surface->Format.SetDefaultMasks();
+    auto Surface = Surface32(Pixels, 10, 8);
     Surface->Lock = &Lock;
     Surface->OnDirty = [&](const RECT& R) {
         EXPECT_TRUE(Lock.try_lock()) << "told after the lock is released";
