@@ -327,10 +327,10 @@ TControl*& CaptureControlSlot();
 // while the main thread does not: callers that paint from several threads hold
 // one lock of their own around their paints (the canvas's own Lock works too).
 //
-// For a graphic control it draws onto its parent: the control's rectangle is
-// copied into a bitmap of the control's size, drawn on at (0, 0) = the
-// control's corner, and copied back (after each drawing call, or once at the
-// end of a paint), so nothing lands outside the control. Main thread only.
+// For a graphic control it draws straight into its parent's context (the paint
+// context during a paint), with (0, 0) moved to the control's corner and the
+// clip narrowed to the control, so nothing lands outside it; the context gets
+// its origin and clip back when the canvas lets go of it. Main thread only.
 class TControlCanvas : public Graphics::TCanvas {
     TOVREN_CLASS(TControlCanvas, Graphics::TCanvas)
 public:

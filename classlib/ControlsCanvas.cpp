@@ -94,7 +94,7 @@ TGraphicControl::TGraphicControl(Classes::TComponent* AOwner)
 TGraphicControl::~TGraphicControl() { FCanvas->FreeHandle(); }
 
 void TGraphicControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-    // The canvas's bitmap is cut to the old bounds.
+    // The canvas's origin and clip are the old bounds'.
     FCanvas->FreeHandle();
     TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
 }

@@ -250,12 +250,7 @@ void ReplayPress(const Backend::TEvent& AEvent) {
             E.Y = E.ScreenY - R->Y;
         }
     }
-    std::lock_guard Lock(S.QueueMutex);
-    TQueued Q;
-    Q.Serial = S.NextSerial++;
-    Q.Input = true;
-    Q.Event = std::move(E);
-    S.Posted.push_front(std::move(Q));
+    EnqueueInput(std::move(E), true);
 }
 
 void RefreshHover() {

@@ -244,6 +244,9 @@ bool TranslateInput(const Backend::TEvent& AEvent, MSG& AMsg);
 // is gone, and it makes a double click with the press before it where it would
 // have without the menu.
 void ReplayPress(const Backend::TEvent& AEvent);
+// Queues a display input event to be translated when the loop reaches it: at
+// the back, or (AFront) before everything queued.
+void EnqueueInput(Backend::TEvent AEvent, bool AFront);
 // Sends CM_MOUSELEAVE/CM_MOUSEENTER when the window under the pointer changed.
 void RefreshHover();
 // Forgets focus, capture and pointer tracking inside a subtree about to go.

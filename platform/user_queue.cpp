@@ -74,12 +74,7 @@ void PollBackend() {
             RaiseDisplayLost();
         }
         if (IsInputKind(E.Kind)) {
-            std::lock_guard Lock(S.QueueMutex);
-            TQueued Q;
-            Q.Serial = S.NextSerial++;
-            Q.Input = true;
-            Q.Event = std::move(E);
-            S.Posted.push_back(std::move(Q));
+            EnqueueInput(std::move(E), false);
         } else {
             HandleDisplayEvent(E);
         }
@@ -257,6 +252,19 @@ void Enqueue(const MSG& AMsg, bool AFront) {
 }
 
 }  // namespace
+
+void EnqueueInput(Backend::TEvent AEvent, bool AFront) {
+    TState& S = State();
+    std::lock_guard Lock(S.QueueMutex);
+    TQueued Q;
+    Q.Serial = S.NextSerial++;
+    Q.Input = true;
+    Q.Event = std::move(AEvent);
+    if (AFront)
+        S.Posted.push_front(std::move(Q));
+    else
+        S.Posted.push_back(std::move(Q));
+}
 
 bool OnMainThread() {
     std::thread::id Main = State().MainThread.load();

@@ -116,11 +116,7 @@ TEST_P(PresentTest, FramesShownCountsOnlyWhatTheServerShows) {
     EXPECT_EQ(Capture(FProbe, XId(*Window), 80, 60), Frame.Pixels);
 
     Window->Hide();
-    ASSERT_TRUE(WaitUntil(Backend(), [&] {
-        XWindowAttributes Attributes{};
-        XGetWindowAttributes(FProbe, XId(*Window), &Attributes);
-        return Attributes.map_state == IsUnmapped;
-    }));
+    ASSERT_TRUE(WaitUntil(Backend(), [&] { return MapState(XId(*Window)) == IsUnmapped; }));
     // After a round trip the unmap is in the backend's queue: read it.
     SyncBackend();
     for (TEvent Event; Backend().PollEvent(Event);) {
@@ -303,9 +299,7 @@ TEST_F(WindowTest, HiddenWindowsAreWithdrawnNotMinimized) {
     const ::Window Id = XId(*Window);
     Window->Hide();
     EXPECT_FALSE(WaitForEvent(Backend(), [](const TEvent& E) { return E.Kind == TEventKind::ShowState; }, 1000));
-    XWindowAttributes Attributes{};
-    XGetWindowAttributes(FProbe, Id, &Attributes);
-    EXPECT_EQ(Attributes.map_state, IsUnmapped);
+    EXPECT_EQ(MapState(Id), IsUnmapped);
 
     // Asked to come back maximized while hidden: the window manager reads it at the next map.
     Window->SetShowState(TShowState::Maximized);
@@ -331,19 +325,13 @@ TEST_F(WindowTest, TheWindowManagersCloseBecomesACloseRequest) {
     XFlush(FProbe);
     ASSERT_TRUE(WaitForEvent(Backend(), [](const TEvent& E) { return IsKind(E, TEventKind::CloseRequest, 61); }));
     // Closing is the window layer's decision: the window is still there.
-    XWindowAttributes Attributes{};
-    XGetWindowAttributes(FProbe, Id, &Attributes);
-    EXPECT_EQ(Attributes.map_state, IsViewable);
+    EXPECT_EQ(MapState(Id), IsViewable);
 }
 
 TEST_F(WindowTest, EventsOfADestroyedWindowAreDropped) {
     auto Window = Create(71, 200, 200, 100, 100);
     Window->Show();
-    ASSERT_TRUE(WaitUntil(Backend(), [&] {
-        XWindowAttributes Attributes{};
-        XGetWindowAttributes(FProbe, XId(*Window), &Attributes);
-        return Attributes.map_state == IsViewable;
-    }));
+    ASSERT_TRUE(WaitUntil(Backend(), [&] { return MapState(XId(*Window)) == IsViewable; }));
     SyncBackend();
     Window.reset();
     EXPECT_FALSE(WaitForEvent(Backend(), [](const TEvent& E) { return E.Window == 71; }, 300));

@@ -166,6 +166,12 @@ void TX11Fixture::ShowAndWait(ITopLevelWindow& AWindow, HWND AHandle) {
 
 ::Window TX11Fixture::XId(ITopLevelWindow& AWindow) { return dynamic_cast<X11::TX11Window&>(AWindow).XWindow(); }
 
+int TX11Fixture::MapState(::Window AWindow) {
+    XWindowAttributes Attributes{};
+    XGetWindowAttributes(FProbe, AWindow, &Attributes);
+    return Attributes.map_state;
+}
+
 POINT TX11Fixture::RootPosition(::Window AWindow) {
     int X = 0, Y = 0;
     ::Window Child = 0;

@@ -77,6 +77,8 @@ protected:
                                             bool ABorderless = false, bool APopup = false);
     void ShowAndWait(ITopLevelWindow& AWindow, HWND AHandle);
     static ::Window XId(ITopLevelWindow& AWindow);
+    // The server's map state of the window (IsUnmapped, IsUnviewable, IsViewable), read by the probe.
+    int MapState(::Window AWindow);
     // The window's top-left corner in root coordinates, as the server has it.
     POINT RootPosition(::Window AWindow);
     std::vector<unsigned long> Property(::Window AWindow, const char* AName, Atom AType);
