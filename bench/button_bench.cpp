@@ -7,7 +7,7 @@
 #include "BenchUtil.h"
 #include "classlib/Forms.h"
 #include "morphbitbutton/MorphBitButton.h"
-#include "platform/backends/headless/Headless.h"
+#include "platform/backends/headless/headless.h"
 
 namespace {
 

@@ -37,10 +37,12 @@ void BM_MenuLayoutAndDraw(benchmark::State& AState) {
     const std::vector<TMenuEntry> E = TenItems();
     const TMenuLayout First = Layout(E);
     std::vector<uint32_t> Pixels(size_t(First.Width) * size_t(First.Height));
+    const Windows::TPixelView View =
+        Windows::Bgrx32View(reinterpret_cast<uint8_t*>(Pixels.data()), First.Width, First.Height, size_t(First.Width) * 4);
     int Highlighted = 0;
     for (auto _ : AState) {
         const TMenuLayout L = Layout(E);
-        Draw(E, L, Highlighted, reinterpret_cast<uint8_t*>(Pixels.data()), L.Width, L.Height, size_t(L.Width) * 4);
+        Draw(E, L, Highlighted, View);
         Highlighted = (Highlighted + 1) % 10;
         benchmark::ClobberMemory();
     }
@@ -55,9 +57,10 @@ void BM_MenuDraw(benchmark::State& AState) {
     const std::vector<TMenuEntry> E = TenItems();
     const TMenuLayout L = Layout(E);
     std::vector<uint32_t> Pixels(size_t(L.Width) * size_t(L.Height));
+    const Windows::TPixelView View = Windows::Bgrx32View(reinterpret_cast<uint8_t*>(Pixels.data()), L.Width, L.Height, size_t(L.Width) * 4);
     int Highlighted = 0;
     for (auto _ : AState) {
-        Draw(E, L, Highlighted, reinterpret_cast<uint8_t*>(Pixels.data()), L.Width, L.Height, size_t(L.Width) * 4);
+        Draw(E, L, Highlighted, View);
         Highlighted = (Highlighted + 1) % 10;
         benchmark::ClobberMemory();
     }

@@ -14,8 +14,8 @@
 
 #include "classlib/Forms.h"
 #include "morphbitbutton/MorphBitButton.h"
-#include "platform/Messages.h"
-#include "platform/backends/headless/Headless.h"
+#include "platform/messages.h"
+#include "platform/backends/headless/headless.h"
 
 namespace {
 

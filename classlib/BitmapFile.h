@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Graphics.h"
-#include "platform/Visibility.h"
+#include "platform/visibility.h"
 
 TOVREN_PUBLIC_BEGIN
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "SysUtils.h"
-#include "platform/Windows.h"
-#include "platform/Visibility.h"
+#include "platform/windows.h"
+#include "platform/visibility.h"
 
 TOVREN_PUBLIC_BEGIN
 

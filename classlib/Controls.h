@@ -52,9 +52,9 @@
 
 #include "Classes.h"
 #include "Graphics.h"
-#include "platform/Messages.h"
-#include "platform/Windows.h"
-#include "platform/Visibility.h"
+#include "platform/messages.h"
+#include "platform/windows.h"
+#include "platform/visibility.h"
 
 TOVREN_PUBLIC_BEGIN
 

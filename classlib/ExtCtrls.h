@@ -3,7 +3,7 @@
 
 #include "Classes.h"
 #include "Controls.h"
-#include "platform/Visibility.h"
+#include "platform/visibility.h"
 
 TOVREN_PUBLIC_BEGIN
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "platform/Visibility.h"
+#include "platform/visibility.h"
 
 TOVREN_PUBLIC_BEGIN
 

@@ -13,8 +13,8 @@
 #include "Classes.h"
 #include "Controls.h"
 #include "Graphics.h"
-#include "platform/Windows.h"
-#include "platform/Visibility.h"
+#include "platform/windows.h"
+#include "platform/visibility.h"
 
 TOVREN_PUBLIC_BEGIN
 

@@ -55,7 +55,7 @@ void THelpWindow::PaintWindow(Windows::HDC ADC) {
     const int LineHeight = Windows::MenuRender::LineHeight();
     int Y = Margin;
     for (const std::string& Line : FLines) {
-        Windows::MenuRender::DrawText(static_cast<uint8_t*>(Bits), W, H, Stride, Margin, Y, Line,
+        Windows::MenuRender::DrawText(Windows::Bgrx32View(static_cast<uint8_t*>(Bits), W, H, Stride), Margin, Y, Line,
                                       Windows::MenuRender::MenuText);
         Y += LineHeight;
     }

@@ -14,8 +14,8 @@
 
 #include "Classes.h"
 #include "SysUtils.h"
-#include "platform/Windows.h"
-#include "platform/Visibility.h"
+#include "platform/windows.h"
+#include "platform/visibility.h"
 
 TOVREN_PUBLIC_BEGIN
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "classlib/Classes.h"
-#include "platform/Modules.h"
+#include "platform/modules.h"
 
 extern "C" const char tovren_rtl_identity = 0;
 

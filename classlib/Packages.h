@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "classlib/SysUtils.h"
-#include "platform/Visibility.h"
-#include "platform/Windows.h"
+#include "platform/visibility.h"
+#include "platform/windows.h"
 
 TOVREN_PUBLIC_BEGIN
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <type_traits>
 #include <utility>
-#include "platform/Exceptions.h"
-#include "platform/Visibility.h"
+#include "platform/exceptions.h"
+#include "platform/visibility.h"
 
 TOVREN_PUBLIC_BEGIN
 

@@ -9,7 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "platform/Windows.h"
+#include "platform/windows.h"
 
 namespace Classes {
 

@@ -14,7 +14,7 @@
 #include <sys/types.h>
 
 #include "SysUtils.h"
-#include "platform/Visibility.h"
+#include "platform/visibility.h"
 
 TOVREN_PUBLIC_BEGIN
 

@@ -84,7 +84,7 @@ else()
 endif()
 
 file(WRITE "${OUTPUT}.tmp" "// Generated at build time: this module's resource table.
-#include \"platform/Windows.h\"
+#include \"platform/resources.h\"
 
 namespace {
 ${_arrays}

@@ -14,7 +14,7 @@
 #include "classlib/Classes.h"
 #include "classlib/Forms.h"
 #include "classlib/Menus.h"
-#include "platform/Visibility.h"
+#include "platform/visibility.h"
 
 TOVREN_PUBLIC_BEGIN
 

@@ -15,8 +15,8 @@
 
 #include "classlib/Classes.h"
 #include "classlib/Graphics.h"
-#include "platform/Windows.h"
-#include "platform/Visibility.h"
+#include "platform/windows.h"
+#include "platform/visibility.h"
 
 TOVREN_PUBLIC_BEGIN
 

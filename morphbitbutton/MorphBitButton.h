@@ -24,11 +24,11 @@
 #include "classlib/Controls.h"
 #include "classlib/Graphics.h"
 #include "frame/frame.h"
-#include "platform/Messages.h"
+#include "platform/messages.h"
 #include "thread/Tvthread.h"
 
 #include "controlmenu/ControlMenu.h"
-#include "platform/Visibility.h"
+#include "platform/visibility.h"
 
 TOVREN_PUBLIC_BEGIN
 

@@ -8,7 +8,7 @@
 #include "controlmenu/ControlMenu.h"
 #include "frame/frame.h"
 #include "morphbitbutton/MorphBitButton.h"
-#include "platform/Windows.h"
+#include "platform/windows.h"
 #include "thread/Tvthread.h"
 
 namespace TovrenPkg {

@@ -5,7 +5,7 @@
 // Tvthread, ControlMenu and MorphBitButton.
 #pragma once
 
-#include "platform/Visibility.h"
+#include "platform/visibility.h"
 
 TOVREN_PUBLIC_BEGIN
 

@@ -6,9 +6,9 @@
 #include <map>
 #include <mutex>
 
-#include "platform/Exceptions.h"
+#include "platform/exceptions.h"
 #include "platform/backend.h"
-#include "platform/backends/headless/Headless.h"
+#include "platform/backends/headless/headless.h"
 #ifdef TOVREN_HAVE_X11
 #include "platform/backends/x11/x11_backend.h"
 #endif

@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Windows.h"
-#include "platform/Visibility.h"
+#include "platform/pixel_view.h"
+#include "platform/windows.h"
+#include "platform/visibility.h"
 
 TOVREN_PUBLIC_BEGIN
 
@@ -30,13 +31,6 @@ struct TTopLevelParams {
     bool Borderless = false;  // no caption bar and no frame from the window manager
     bool Popup = false;  // an override-redirect popup (menus): no window-manager decoration or placement
     std::string Title;
-};
-
-// A rectangle of pixels ready to be shown: 32-bit 0x00RRGGBB, top-down rows.
-struct TPixels {
-    const uint8_t* Bits = nullptr;
-    int Width = 0, Height = 0;
-    size_t Stride = 0;
 };
 
 // One top-level window on the display.
@@ -54,8 +48,9 @@ public:
     virtual void SetIcon(int /*AWidth*/, int /*AHeight*/, const std::vector<uint32_t>& /*AArgb*/) {}
     virtual void Raise() {}
     // Makes the given dirty rectangles (window coordinates) of the window's back
-    // buffer visible. Called on the main thread, with the buffer locked.
-    virtual void Present(const TPixels& /*ABuffer*/, const std::vector<RECT>& /*ADirty*/) {}
+    // buffer visible: a view of 32-bit 0x00RRGGBB pixels, top-down rows
+    // (Bgrx32View). Called on the main thread, with the buffer locked.
+    virtual void Present(const TPixelView& /*ABuffer*/, const std::vector<RECT>& /*ADirty*/) {}
     // How many presents the display has put on the screen: those made after
     // the display last showed the window (mapped it and exposed its contents).
     virtual unsigned FramesShown() const { return 0; }

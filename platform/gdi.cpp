@@ -115,11 +115,11 @@ int CopyOut(const T& AValue, int ABufferSize, void* ABuffer) {
 
 HBITMAP StockBitmap() { return Stock().Bitmap; }
 
-std::shared_ptr<TSurface> GetBitmapSurface(HBITMAP ABitmap) {
+std::shared_ptr<TDrawTarget> GetBitmapSurface(HBITMAP ABitmap) {
     std::shared_ptr<TBitmapObject> B = Lookup(Bitmaps(), ABitmap);
     if (!B) return nullptr;
     if (B->Stock) return nullptr;
-    return std::shared_ptr<TSurface>(B, &B->Surface);
+    return std::shared_ptr<TDrawTarget>(B, &B->Surface);
 }
 
 }  // namespace Windows::Gdi
@@ -176,7 +176,7 @@ HBITMAP CreateDIBSection(HDC ADC, const BITMAPINFO* AInfo, UINT AUsage, void** A
     }
     B->Compression = Layout.Compression;
 
-    TSurface& S = B->Surface;
+    TDrawTarget& S = B->Surface;
     S.Bits = B->Pixels.get();
     S.Width = Layout.Width;
     S.Height = Layout.Height;

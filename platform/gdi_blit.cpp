@@ -97,7 +97,7 @@ void Bgrx32ToBgr24(uint8_t* ADst, const uint8_t* ASrc, const int* AMap, int ACou
 
 }  // namespace
 
-RECT StretchSurface(const TSurface& ADst, const TRect64& ADstRect, const RECT& AClip, const TSurface& ASrc,
+RECT StretchPixels(const TPixelView& ADst, const TRect64& ADstRect, const RECT& AClip, const TPixelView& ASrc,
                     const TRect64& ASrcRect, bool AMirrorX, bool AMirrorY) {
     const RECT None{0, 0, 0, 0};
     const int64_t DW = ADstRect.Right - ADstRect.Left, DH = ADstRect.Bottom - ADstRect.Top;
@@ -115,8 +115,8 @@ RECT StretchSurface(const TSurface& ADst, const TRect64& ADstRect, const RECT& A
 
     // Copying within one surface: read from a copy of the source rows so no
     // pixel is overwritten before it has been read.
-    const TSurface* Src = &ASrc;
-    TSurface Copy;
+    const TPixelView* Src = &ASrc;
+    TPixelView Copy;
     std::vector<uint8_t> CopyBits;
     if (ASrc.Bits == ADst.Bits) {
         int Low = std::min(YMap[size_t(YFirst)], YMap[size_t(YLast)]);
@@ -184,7 +184,7 @@ int StretchDIBits(HDC ADC, int XDest, int YDest, int ADestWidth, int ADestHeight
     }
     if (ADestWidth == 0 || ADestHeight == 0 || ASrcWidth == 0 || ASrcHeight == 0) return 0;
 
-    TSurface Source = DibSurface(Layout, ABits);
+    TPixelView Source = DibView(Layout, ABits);
     TRect64 Src = SignedRect(XSrc, YSrc, ASrcWidth, ASrcHeight);
     if (Layout.BottomUp) {
         // The caller counts source rows from the bottom; turn the rectangle over
@@ -194,11 +194,11 @@ int StretchDIBits(HDC ADC, int XDest, int YDest, int ADestWidth, int ADestHeight
         Src.Bottom = Bottom;
     }
     TRect64 Dst = SignedRect(int64_t(XDest) + State.Origin.x, int64_t(YDest) + State.Origin.y, ADestWidth, ADestHeight);
-    const TSurface& Target = *State.Target;
+    const TDrawTarget& Target = *State.Target;
     RECT Written;
     {
-        TSurfaceLock Lock(Target);
-        Written = StretchSurface(Target, Dst, State.Clip, Source, Src, (ADestWidth < 0) != (ASrcWidth < 0),
+        TTargetLock Lock(Target);
+        Written = StretchPixels(Target, Dst, State.Clip, Source, Src, (ADestWidth < 0) != (ASrcWidth < 0),
                                  (ADestHeight < 0) != (ASrcHeight < 0));
     }
     ReportDirty(Target, Written);
@@ -217,11 +217,11 @@ BOOL StretchBlt(HDC ADest, int XDest, int YDest, int ADestWidth, int ADestHeight
     if (ADestWidth == 0 || ADestHeight == 0 || ASrcWidth == 0 || ASrcHeight == 0) return TRUE;
     TRect64 Dst = SignedRect(int64_t(XDest) + To.Origin.x, int64_t(YDest) + To.Origin.y, ADestWidth, ADestHeight);
     TRect64 Src = SignedRect(int64_t(XSrc) + From.Origin.x, int64_t(YSrc) + From.Origin.y, ASrcWidth, ASrcHeight);
-    const TSurface& Target = *To.Target;
+    const TDrawTarget& Target = *To.Target;
     RECT Written;
     {
-        TSurfaceLock Lock(Target, From.Target.get());
-        Written = StretchSurface(Target, Dst, To.Clip, *From.Target, Src, (ADestWidth < 0) != (ASrcWidth < 0),
+        TTargetLock Lock(Target, From.Target.get());
+        Written = StretchPixels(Target, Dst, To.Clip, *From.Target, Src, (ADestWidth < 0) != (ASrcWidth < 0),
                                  (ADestHeight < 0) != (ASrcHeight < 0));
     }
     ReportDirty(Target, Written);

@@ -38,7 +38,7 @@ bool ReadDrawState(HDC ADC, TDrawState& AState, bool ANeedTarget) {
         if (D->Surface)
             AState.Target = D->Surface;
         else if (D->Bitmap)
-            AState.Target = std::shared_ptr<TSurface>(D->Bitmap, &D->Bitmap->Surface);
+            AState.Target = std::shared_ptr<TDrawTarget>(D->Bitmap, &D->Bitmap->Surface);
         else
             AState.Target.reset();
         AState.Origin = POINT{D->Origin.x + D->Viewport.x, D->Origin.y + D->Viewport.y};
@@ -66,7 +66,7 @@ bool ReadDrawState(HDC ADC, TDrawState& AState, bool ANeedTarget) {
     return true;
 }
 
-HDC CreateSurfaceDC(std::shared_ptr<TSurface> ASurface, POINT AOrigin, const RECT& AClip) {
+HDC CreateSurfaceDC(std::shared_ptr<TDrawTarget> ASurface, POINT AOrigin, const RECT& AClip) {
     if (!ASurface) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -104,7 +104,7 @@ BOOL ResetDCClip(HDC ADC) {
     return TRUE;
 }
 
-BOOL SetDCSurface(HDC ADC, std::shared_ptr<TSurface> ASurface) {
+BOOL SetDCSurface(HDC ADC, std::shared_ptr<TDrawTarget> ASurface) {
     std::lock_guard Lock(StateMutex());
     std::shared_ptr<TDeviceContext> D = Lookup(DCs(), ADC);
     if (!D) return FALSE;
@@ -116,7 +116,7 @@ BOOL SetDCSurface(HDC ADC, std::shared_ptr<TSurface> ASurface) {
     return TRUE;
 }
 
-std::shared_ptr<TSurface> GetDCSurface(HDC ADC) {
+std::shared_ptr<TDrawTarget> GetDCSurface(HDC ADC) {
     TDrawState State;
     if (!ReadDrawState(ADC, State, false)) return nullptr;
     return State.Target;

@@ -18,9 +18,9 @@ namespace {
 
 // The rows of a DIB buffer that hold scan lines [AStart, AStart + ALines), as a
 // surface and the rectangle (rows from the top) they occupy in it.
-void DibRows(const TDibLayout& ALayout, void* ABits, UINT AStart, int ALines, int AWidth, TSurface& ASurface,
+void DibRows(const TDibLayout& ALayout, void* ABits, UINT AStart, int ALines, int AWidth, TPixelView& ASurface,
              TRect64& ARect) {
-    ASurface = DibSurface(ALayout, ABits);
+    ASurface = DibView(ALayout, ABits);
     if (ALayout.BottomUp) {
         ASurface.Height = ALines;
         ARect = TRect64{0, 0, AWidth, ALines};
@@ -31,7 +31,7 @@ void DibRows(const TDibLayout& ALayout, void* ABits, UINT AStart, int ALines, in
 }
 
 // Scan lines [AStart, AStart + ALines) of the bitmap, as rows from its top.
-TRect64 BitmapRows(const TSurface& ABitmap, UINT AStart, int ALines, int AWidth) {
+TRect64 BitmapRows(const TPixelView& ABitmap, UINT AStart, int ALines, int AWidth) {
     int64_t Bottom = int64_t(ABitmap.Height) - AStart;
     return TRect64{0, Bottom - ALines, AWidth, Bottom};
 }
@@ -55,7 +55,7 @@ int SetDIBits(HDC ADC, HBITMAP ABitmap, UINT AStart, UINT ALines, const void* AB
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
-    std::shared_ptr<TSurface> Target = GetBitmapSurface(ABitmap);
+    std::shared_ptr<TDrawTarget> Target = GetBitmapSurface(ABitmap);
     if (!Target) {
         if (Bitmaps().Contains(ABitmap)) SetLastError(ERROR_INVALID_PARAMETER);  // the pixel-less placeholder
         return 0;
@@ -73,14 +73,14 @@ int SetDIBits(HDC ADC, HBITMAP ABitmap, UINT AStart, UINT ALines, const void* AB
     if (Lines == 0) return 0;
     int Width = std::min(Layout.Width, Target->Width);
 
-    TSurface Source;
+    TPixelView Source;
     TRect64 SrcRect;
     DibRows(Layout, const_cast<void*>(ABits), AStart, Lines, Width, Source, SrcRect);
     TRect64 DstRect = BitmapRows(*Target, AStart, Lines, Width);
     RECT Written;
     {
-        TSurfaceLock Lock(*Target);
-        Written = StretchSurface(*Target, DstRect, Target->Bounds(), Source, SrcRect, false, false);
+        TTargetLock Lock(*Target);
+        Written = StretchPixels(*Target, DstRect, Target->Bounds(), Source, SrcRect, false, false);
     }
     ReportDirty(*Target, Written);
     return Lines;
@@ -91,7 +91,7 @@ int GetDIBits(HDC ADC, HBITMAP ABitmap, UINT AStart, UINT ALines, void* ABits, B
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
-    std::shared_ptr<TSurface> Bitmap = GetBitmapSurface(ABitmap);
+    std::shared_ptr<TDrawTarget> Bitmap = GetBitmapSurface(ABitmap);
     if (!Bitmap) {
         if (Bitmaps().Contains(ABitmap)) SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -148,13 +148,13 @@ int GetDIBits(HDC ADC, HBITMAP ABitmap, UINT AStart, UINT ALines, void* ABits, B
     if (Lines == 0) return 0;
     int Width = std::min(Layout.Width, Bitmap->Width);
 
-    TSurface Out;
+    TPixelView Out;
     TRect64 OutRect;
     DibRows(Layout, ABits, AStart, Lines, Width, Out, OutRect);
     TRect64 SrcRect = BitmapRows(*Bitmap, AStart, Lines, Width);
     {
-        TSurfaceLock Lock(*Bitmap);
-        StretchSurface(Out, OutRect, Out.Bounds(), *Bitmap, SrcRect, false, false);
+        TTargetLock Lock(*Bitmap);
+        StretchPixels(Out, OutRect, Out.Bounds(), *Bitmap, SrcRect, false, false);
     }
     return Lines;
 }

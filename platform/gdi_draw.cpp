@@ -40,10 +40,10 @@ COLORREF SetPixel(HDC ADC, int X, int Y, COLORREF AColor) {
     if (!ReadDrawState(ADC, State, true)) return CLR_INVALID;
     int SX, SY;
     if (!ToSurfacePoint(X, Y, State, SX, SY)) return CLR_INVALID;
-    const TSurface& S = *State.Target;
+    const TDrawTarget& S = *State.Target;
     COLORREF Result;
     {
-        TSurfaceLock Lock(S);
+        TTargetLock Lock(S);
         uint8_t* Row = S.Row(SY);
         WriteValue(S.Format.BitCount, Row, SX, S.Format.Encode(ColorOnly(AColor)));
         // Report what the format could hold: the palette entry or the reduced bit depth.
@@ -58,8 +58,8 @@ COLORREF GetPixel(HDC ADC, int X, int Y) {
     if (!ReadDrawState(ADC, State, true)) return CLR_INVALID;
     int SX, SY;
     if (!ToSurfacePoint(X, Y, State, SX, SY)) return CLR_INVALID;
-    const TSurface& S = *State.Target;
-    TSurfaceLock Lock(S);
+    const TDrawTarget& S = *State.Target;
+    TTargetLock Lock(S);
     return ReadColor(S.Format, S.Row(SY), SX);
 }
 
@@ -75,10 +75,10 @@ int FillRect(HDC ADC, const RECT* ARect, HBRUSH ABrush) {
     if (Brush->Style == BS_NULL) return 1;
     RECT R = ToSurface(ARect->left, ARect->top, ARect->right, ARect->bottom, State);
     if (IsEmpty(R)) return 1;
-    const TSurface& S = *State.Target;
+    const TDrawTarget& S = *State.Target;
     {
-        TSurfaceLock Lock(S);
-        FillSurface(S, R, S.Format.Encode(ColorOnly(Brush->Color)));
+        TTargetLock Lock(S);
+        FillPixels(S, R, S.Format.Encode(ColorOnly(Brush->Color)));
     }
     ReportDirty(S, R);
     return 1;
@@ -92,20 +92,20 @@ BOOL Rectangle(HDC ADC, int ALeft, int ATop, int ARight, int ABottom) {
     RECT Outer = ToSurface(L, T, R, B, State);
     if (IsEmpty(Outer)) return TRUE;
 
-    const TSurface& S = *State.Target;
+    const TDrawTarget& S = *State.Target;
     const bool HasPen = State.Pen.Style != PS_NULL;
     const bool HasBrush = State.Brush.Style != BS_NULL;
     // The outline lies inside the rectangle (right and bottom exclusive), as wide as the pen.
     const int64_t W = HasPen ? std::max(1, State.Pen.Width) : 0;
     {
-        TSurfaceLock Lock(S);
+        TTargetLock Lock(S);
         if (HasBrush)
-            FillSurface(S, ToSurface(L + W, T + W, R - W, B - W, State), S.Format.Encode(ColorOnly(State.Brush.Color)));
+            FillPixels(S, ToSurface(L + W, T + W, R - W, B - W, State), S.Format.Encode(ColorOnly(State.Brush.Color)));
         if (HasPen) {
             uint32_t Pen = S.Format.Encode(ColorOnly(State.Pen.Color));
             // Each band is cut to the rectangle too, so thick pens on small rectangles stay inside.
             auto Band = [&](int64_t BL, int64_t BT, int64_t BR, int64_t BB) {
-                FillSurface(S, ToSurface(std::max(BL, L), std::max(BT, T), std::min(BR, R), std::min(BB, B), State),
+                FillPixels(S, ToSurface(std::max(BL, L), std::max(BT, T), std::min(BR, R), std::min(BB, B), State),
                             Pen);
             };
             Band(L, T, R, T + W);

@@ -10,47 +10,11 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/Windows.h"
+#include "platform/windows.h"
 #include "platform/handles.h"
+#include "platform/pixel_view.h"
 
 namespace Windows::Gdi {
-
-// ---- pixel formats ----------------------------------------------------------
-
-// How one pixel is stored. Colours travel between formats as COLORREF (0x00BBGGRR);
-// an encoded pixel value is what the format stores (palette index, packed bits,
-// or 0x00RRGGBB for 24 bits).
-struct TPixelFormat {
-    int BitCount = 0;
-    DWORD Masks[3] = {0, 0, 0};  // red, green, blue (16 and 32 bits per pixel)
-    uint8_t Shifts[3] = {0, 0, 0};
-    uint8_t Widths[3] = {0, 0, 0};
-    std::vector<RGBQUAD> Colors;  // 1, 4 and 8 bits per pixel
-
-    bool Paletted() const { return BitCount <= 8; }
-    // Sets and checks the channel masks: each non-empty and contiguous, no two
-    // overlapping, all inside the pixel. False if they are unusable.
-    bool SetMasks(DWORD ARed, DWORD AGreen, DWORD ABlue);
-    // BitCount 16 with the 5-5-5 layout, 24, or 32 with 8-8-8 in the low three bytes.
-    void SetDefaultMasks();
-    bool IsBgr24() const { return BitCount == 24; }
-    bool IsBgrx32() const {
-        return BitCount == 32 && Masks[0] == 0xFF0000 && Masks[1] == 0xFF00 && Masks[2] == 0xFF;
-    }
-    // Byte-for-byte identical pixels: a row of one can be copied into the other.
-    bool SameLayout(const TPixelFormat& AOther) const;
-    bool HasDefaultMasks() const;
-
-    COLORREF PaletteColor(uint32_t AIndex) const {
-        if (AIndex >= Colors.size()) return 0;
-        const RGBQUAD& Q = Colors[AIndex];
-        return RGB(Q.rgbRed, Q.rgbGreen, Q.rgbBlue);
-    }
-    COLORREF Decode(uint32_t AValue) const;
-    // The stored value nearest to the colour (the nearest palette entry for paletted formats).
-    uint32_t Encode(COLORREF AColor) const;
-    uint32_t NearestIndex(COLORREF AColor) const;
-};
 
 // Remembers the last colour encoded: images mostly repeat colours, and the
 // palette search is the slow part of converting to a paletted format.
@@ -143,35 +107,23 @@ inline TPixelMemory NewPixelMemory(size_t ABytes) {
     return TPixelMemory(static_cast<uint8_t*>(std::calloc(ABytes ? ABytes : 1, 1)));
 }
 
-// Pixels a device context draws into. The surface does not own its pixels:
-// whoever made it (a bitmap section, a window's back buffer) keeps them alive
-// for as long as it hands out the surface.
-struct TSurface {
-    uint8_t* Bits = nullptr;
-    int Width = 0;
-    int Height = 0;
-    size_t Stride = 0;  // bytes per row, padding included
-    bool BottomUp = false;
-    TPixelFormat Format;
+// What a device context draws into: a view of the owner's pixels (a bitmap
+// section, a window's back buffer), with the owner's lock and its damage
+// sink. The owner keeps the pixels alive for as long as it hands out the target.
+struct TDrawTarget : TPixelView {
     // Taken around every drawing operation when set.
     std::mutex* Lock = nullptr;
-    // Told, after the lock is released, which rectangle (surface coordinates) a drawing operation touched.
+    // Told, after the lock is released, which rectangle (pixel coordinates) a drawing operation touched.
     std::function<void(const RECT&)> OnDirty;
-
-    // Row AY counted from the top of the image, whatever the memory order.
-    uint8_t* Row(int AY) const {
-        return Bits + size_t(BottomUp ? Height - 1 - AY : AY) * Stride;
-    }
-    RECT Bounds() const { return RECT{0, 0, Width, Height}; }
 };
 
 // Holds the locks of up to two surfaces (a blit's target and source) without deadlock.
-class TSurfaceLock {
+class TTargetLock {
 public:
-    explicit TSurfaceLock(const TSurface& ATarget, const TSurface* ASource = nullptr);
-    ~TSurfaceLock();
-    TSurfaceLock(const TSurfaceLock&) = delete;
-    TSurfaceLock& operator=(const TSurfaceLock&) = delete;
+    explicit TTargetLock(const TDrawTarget& ATarget, const TDrawTarget* ASource = nullptr);
+    ~TTargetLock();
+    TTargetLock(const TTargetLock&) = delete;
+    TTargetLock& operator=(const TTargetLock&) = delete;
 
 private:
     std::mutex* FFirst = nullptr;
@@ -179,7 +131,7 @@ private:
 };
 
 // Tells the surface's dirty callback, if any, about a non-empty rectangle.
-void ReportDirty(const TSurface& ASurface, const RECT& ARect);
+void ReportDirty(const TDrawTarget& ASurface, const RECT& ARect);
 
 // ---- DIB headers ------------------------------------------------------------
 
@@ -202,8 +154,8 @@ constexpr uint64_t MaxImageBytes = 256u << 20;
 // ERROR_SUCCESS or the error to report.
 DWORD ReadDibHeader(const BITMAPINFO* AInfo, UINT AUsage, TDibLayout& ALayout);
 
-// A read-only surface over DIB bits in memory (nothing is ever written through it).
-TSurface DibSurface(const TDibLayout& ALayout, const void* ABits);
+// A read-only view of DIB bits in memory (nothing is ever written through it).
+TPixelView DibView(const TDibLayout& ALayout, const void* ABits);
 
 // ---- objects ----------------------------------------------------------------
 
@@ -213,7 +165,7 @@ struct TBitmapObject {
     bool Stock = false;  // the 1x1 placeholder a fresh memory DC holds: no pixels
     TPixelMemory Pixels;
     std::mutex Mutex;
-    TSurface Surface;  // over Pixels, locked by Mutex
+    TDrawTarget Surface;  // over Pixels, locked by Mutex
     HDC SelectedInto = 0;  // guarded by StateMutex()
 };
 
@@ -239,7 +191,7 @@ struct TDeviceContext {
     bool Memory = true;
     HBITMAP BitmapHandle = 0;
     std::shared_ptr<TBitmapObject> Bitmap;  // null for the stock placeholder
-    std::shared_ptr<TSurface> Surface;      // DCs made over a surface directly
+    std::shared_ptr<TDrawTarget> Surface;      // DCs made over a surface directly
     HBRUSH BrushHandle = 0;
     std::shared_ptr<TBrushObject> Brush;
     HPEN PenHandle = 0;
@@ -290,7 +242,7 @@ std::shared_ptr<T> Lookup(Handles::THandleTable<T>& ATable, uint32_t AHandle) {
 // A DC's state copied out under StateMutex(), so drawing runs without it and a
 // concurrent DeleteObject cannot pull the surface away mid-operation.
 struct TDrawState {
-    std::shared_ptr<TSurface> Target;  // null when nothing is selected
+    std::shared_ptr<TDrawTarget> Target;  // null when nothing is selected
     POINT Origin{0, 0};
     RECT Clip{0, 0, 0, 0};  // surface coordinates, already inside the surface
     TBrushObject Brush;
@@ -326,11 +278,11 @@ inline TRect64 SignedRect(int64_t X, int64_t Y, int64_t W, int64_t H) {
 // must lie inside ADst) are written, and only from source pixels inside ASrc.
 // Source and destination may be the same surface. The caller holds the locks.
 // Returns the rectangle written.
-RECT StretchSurface(const TSurface& ADst, const TRect64& ADstRect, const RECT& AClip, const TSurface& ASrc,
+RECT StretchPixels(const TPixelView& ADst, const TRect64& ADstRect, const RECT& AClip, const TPixelView& ASrc,
                     const TRect64& ASrcRect, bool AMirrorX, bool AMirrorY);
 
 // Fills a rectangle already clipped to the surface with one encoded value.
-void FillSurface(const TSurface& ASurface, const RECT& ARect, uint32_t AValue);
+void FillPixels(const TPixelView& ASurface, const RECT& ARect, uint32_t AValue);
 
 // ---- device contexts over surfaces -------------------------------------------
 
@@ -338,16 +290,16 @@ void FillSurface(const TSurface& ASurface, const RECT& ARect, uint32_t AValue);
 // nothing outside AClip (surface coordinates) is touched. Window DCs are made
 // this way over their top-level window's back buffer, clipped to the control.
 // Such a DC reports OBJ_DC and takes no bitmaps. Returns 0 for a null surface.
-HDC CreateSurfaceDC(std::shared_ptr<TSurface> ASurface, POINT AOrigin, const RECT& AClip);
+HDC CreateSurfaceDC(std::shared_ptr<TDrawTarget> ASurface, POINT AOrigin, const RECT& AClip);
 // Change where a DC draws (any DC; a memory DC's clip is in its bitmap's coordinates).
 BOOL SetDCOrigin(HDC ADC, POINT AOrigin);
 BOOL SetDCClip(HDC ADC, const RECT& AClip);
 BOOL ResetDCClip(HDC ADC);
 // Points a surface DC at another surface (a back buffer reallocated on resize).
-BOOL SetDCSurface(HDC ADC, std::shared_ptr<TSurface> ASurface);
+BOOL SetDCSurface(HDC ADC, std::shared_ptr<TDrawTarget> ASurface);
 // The surface a DC currently draws into (null, ERROR_INVALID_HANDLE or nothing selected).
-std::shared_ptr<TSurface> GetDCSurface(HDC ADC);
+std::shared_ptr<TDrawTarget> GetDCSurface(HDC ADC);
 // The bitmap's surface, kept alive by the returned pointer.
-std::shared_ptr<TSurface> GetBitmapSurface(HBITMAP ABitmap);
+std::shared_ptr<TDrawTarget> GetBitmapSurface(HBITMAP ABitmap);
 
 }  // namespace Windows::Gdi

@@ -4,7 +4,7 @@
 
 #include "platform/gdi_internal.h"
 
-namespace Windows::Gdi {
+namespace Windows {
 
 namespace {
 
@@ -118,7 +118,20 @@ uint32_t TPixelFormat::NearestIndex(COLORREF AColor) const {
     return Best;
 }
 
-TSurfaceLock::TSurfaceLock(const TSurface& ATarget, const TSurface* ASource) {
+TPixelView Bgrx32View(uint8_t* ABits, int AWidth, int AHeight, size_t AStride) {
+    TPixelView View;
+    View.Format.BitCount = 32;
+    View.Format.SetDefaultMasks();
+    View.Bits = ABits;
+    View.Width = AWidth;
+    View.Height = AHeight;
+    View.Stride = AStride;
+    return View;
+}
+
+namespace Gdi {
+
+TTargetLock::TTargetLock(const TDrawTarget& ATarget, const TDrawTarget* ASource) {
     FFirst = ATarget.Lock;
     FSecond = ASource ? ASource->Lock : nullptr;
     if (FSecond == FFirst) FSecond = nullptr;
@@ -129,12 +142,12 @@ TSurfaceLock::TSurfaceLock(const TSurface& ATarget, const TSurface* ASource) {
         FFirst->lock();
 }
 
-TSurfaceLock::~TSurfaceLock() {
+TTargetLock::~TTargetLock() {
     if (FSecond) FSecond->unlock();
     if (FFirst) FFirst->unlock();
 }
 
-void ReportDirty(const TSurface& ASurface, const RECT& ARect) {
+void ReportDirty(const TDrawTarget& ASurface, const RECT& ARect) {
     if (ASurface.OnDirty && !IsEmpty(ARect)) ASurface.OnDirty(ARect);
 }
 
@@ -215,8 +228,8 @@ DWORD ReadDibHeader(const BITMAPINFO* AInfo, UINT AUsage, TDibLayout& ALayout) {
     return ERROR_SUCCESS;
 }
 
-TSurface DibSurface(const TDibLayout& ALayout, const void* ABits) {
-    TSurface S;
+TPixelView DibView(const TDibLayout& ALayout, const void* ABits) {
+    TPixelView S;
     S.Bits = const_cast<uint8_t*>(static_cast<const uint8_t*>(ABits));
     S.Width = ALayout.Width;
     S.Height = ALayout.Height;
@@ -226,7 +239,7 @@ TSurface DibSurface(const TDibLayout& ALayout, const void* ABits) {
     return S;
 }
 
-void FillSurface(const TSurface& ASurface, const RECT& ARect, uint32_t AValue) {
+void FillPixels(const TPixelView& ASurface, const RECT& ARect, uint32_t AValue) {
     if (IsEmpty(ARect)) return;
     const int Bpp = ASurface.Format.BitCount;
     const int Count = ARect.right - ARect.left;
@@ -256,4 +269,5 @@ void FillSurface(const TSurface& ASurface, const RECT& ARect, uint32_t AValue) {
     }
 }
 
-}  // namespace Windows::Gdi
+}  // namespace Gdi
+}  // namespace Windows

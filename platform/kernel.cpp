@@ -1,5 +1,5 @@
 // Per-thread error state.
-#include "platform/Windows.h"
+#include "platform/windows.h"
 
 namespace Windows {
 

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/Windows.h"
+#include "platform/windows.h"
 
 namespace Windows {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "platform/Modules.h"
+#include "platform/modules.h"
 
 namespace System {
 

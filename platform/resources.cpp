@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/Windows.h"
+#include "platform/windows.h"
 
 namespace Windows {
 

@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Messages.h"
-#include "platform/Windows.h"
+#include "platform/messages.h"
+#include "platform/windows.h"
 #include "platform/backend.h"
 #include "platform/gdi_internal.h"
 #include "platform/handles.h"
@@ -35,7 +35,7 @@ namespace Windows::User {
 struct TBackBuffer {
     Gdi::TPixelMemory Pixels;
     std::mutex Mutex;
-    Gdi::TSurface Surface;
+    Gdi::TDrawTarget Surface;
     std::mutex DirtyMutex;
     std::vector<RECT> Dirty;
 
@@ -44,7 +44,7 @@ struct TBackBuffer {
 };
 std::shared_ptr<TBackBuffer> NewBackBuffer(int AWidth, int AHeight);
 // The buffer's surface, keeping the whole buffer alive.
-std::shared_ptr<Gdi::TSurface> SurfaceOf(const std::shared_ptr<TBackBuffer>& ABuffer);
+std::shared_ptr<Gdi::TDrawTarget> SurfaceOf(const std::shared_ptr<TBackBuffer>& ABuffer);
 
 struct TOpenDC {
     HDC DC = 0;

@@ -166,8 +166,9 @@ private:
 
     // Draw paints every pixel of the menu, background and frame included.
     static void Redraw(TLevel& L) {
-        MenuRender::Draw(L.Entries, L.Layout, L.Highlight, reinterpret_cast<uint8_t*>(L.Pixels.data()),
-                         L.Layout.Width, L.Layout.Height, size_t(L.Layout.Width) * 4);
+        MenuRender::Draw(L.Entries, L.Layout, L.Highlight,
+                         Bgrx32View(reinterpret_cast<uint8_t*>(L.Pixels.data()), L.Layout.Width, L.Layout.Height,
+                                    size_t(L.Layout.Width) * 4));
         if (HDC DC = GetDC(L.Window)) {
             Show(L, DC);
             ReleaseDC(L.Window, DC);

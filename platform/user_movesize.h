@@ -2,7 +2,7 @@
 // Only platform code includes this.
 #pragma once
 
-#include "platform/Windows.h"
+#include "platform/windows.h"
 
 namespace Windows::User {
 

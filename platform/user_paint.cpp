@@ -42,7 +42,7 @@ RECT ClipInRoot(TWindow* W) {
     return Clip;
 }
 
-void PlaceDC(TWindow* W, const TOpenDC& D, const std::shared_ptr<Gdi::TSurface>& ASurface) {
+void PlaceDC(TWindow* W, const TOpenDC& D, const std::shared_ptr<Gdi::TDrawTarget>& ASurface) {
     if (!ASurface) {
         Gdi::SetDCClip(D.DC, RECT{0, 0, 0, 0});
         return;
@@ -55,7 +55,7 @@ void PlaceDC(TWindow* W, const TOpenDC& D, const std::shared_ptr<Gdi::TSurface>&
     Gdi::SetDCClip(D.DC, Clip);
 }
 
-void UpdateDCsIn(TWindow* W, const std::shared_ptr<Gdi::TSurface>& ASurface) {
+void UpdateDCsIn(TWindow* W, const std::shared_ptr<Gdi::TDrawTarget>& ASurface) {
     for (const TOpenDC& D : W->DCs) PlaceDC(W, D, ASurface);
     for (TWindow* C : W->Children) UpdateDCsIn(C, ASurface);
 }
@@ -114,14 +114,8 @@ std::shared_ptr<TBackBuffer> NewBackBuffer(int AWidth, int AHeight) {
     size_t Bytes = std::max<size_t>(Stride * size_t(std::max(AHeight, 0)), 4);
     B->Pixels = Gdi::NewPixelMemory(Bytes);
     if (!B->Pixels) throw std::bad_alloc();
-    Gdi::TSurface& S = B->Surface;
-    S.Bits = B->Pixels.get();
-    S.Width = std::max(AWidth, 0);
-    S.Height = std::max(AHeight, 0);
-    S.Stride = Stride;
-    S.BottomUp = false;
-    S.Format.BitCount = 32;
-    S.Format.SetDefaultMasks();
+    Gdi::TDrawTarget& S = B->Surface;
+    static_cast<TPixelView&>(S) = Bgrx32View(B->Pixels.get(), std::max(AWidth, 0), std::max(AHeight, 0), Stride);
     S.Lock = &B->Mutex;
     TBackBuffer* Raw = B.get();  // the surface lives inside the buffer, so the buffer outlives the callback
     S.OnDirty = [Raw](const RECT& R) {
@@ -131,8 +125,8 @@ std::shared_ptr<TBackBuffer> NewBackBuffer(int AWidth, int AHeight) {
     return B;
 }
 
-std::shared_ptr<Gdi::TSurface> SurfaceOf(const std::shared_ptr<TBackBuffer>& ABuffer) {
-    return std::shared_ptr<Gdi::TSurface>(ABuffer, &ABuffer->Surface);
+std::shared_ptr<Gdi::TDrawTarget> SurfaceOf(const std::shared_ptr<TBackBuffer>& ABuffer) {
+    return std::shared_ptr<Gdi::TDrawTarget>(ABuffer, &ABuffer->Surface);
 }
 
 void InvalidateTree(TWindow* W, const RECT& ARect, bool AErase) {
@@ -204,8 +198,7 @@ void FlushBuffers() {
         const unsigned ShownBefore = W->Native->FramesShown();
         {
             std::lock_guard Lock(B->Mutex);
-            Backend::TPixels Pixels{B->Surface.Bits, B->Surface.Width, B->Surface.Height, B->Surface.Stride};
-            W->Native->Present(Pixels, Dirty);
+            W->Native->Present(B->Surface, Dirty);
         }
         if (ShownBefore == 0 && W->Native->FramesShown() > 0) PostMessageA(W->Handle, WM_FRAMESHOWN, 0, 0);
     }

@@ -3,7 +3,7 @@
 // loop (the application's, a modal one, ProcessMessages) serves all of them.
 #include <algorithm>
 
-#include "platform/Exceptions.h"
+#include "platform/exceptions.h"
 #include "platform/user_internal.h"
 
 namespace Windows::User {

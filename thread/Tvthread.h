@@ -12,8 +12,8 @@
 #include "classlib/Classes.h"
 #include "classlib/SysUtils.h"
 #include "classlib/Threads.h"
-#include "platform/Windows.h"
-#include "platform/Visibility.h"
+#include "platform/windows.h"
+#include "platform/visibility.h"
 
 TOVREN_PUBLIC_BEGIN
 

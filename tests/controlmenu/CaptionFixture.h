@@ -13,8 +13,8 @@
 #include "classlib/Menus.h"
 #include "controlmenu/ControlMenu.h"
 #include "morphbitbutton/MorphBitButton.h"
-#include "platform/Windows.h"
-#include "platform/backends/headless/Headless.h"
+#include "platform/windows.h"
+#include "platform/backends/headless/headless.h"
 #include "platform/backends/menu/MenuRender.h"
 
 namespace CaptionTest {

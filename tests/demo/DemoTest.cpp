@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Unit1.h"
-#include "platform/Windows.h"
-#include "platform/backends/headless/Headless.h"
+#include "platform/windows.h"
+#include "platform/backends/headless/headless.h"
 #include "platform/backends/menu/MenuRender.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "classlib/Forms.h"
-#include "platform/Windows.h"
-#include "platform/backends/headless/Headless.h"
+#include "platform/windows.h"
+#include "platform/backends/headless/headless.h"
 #include "platform/backends/menu/MenuRender.h"
 
 namespace FormsTest {

@@ -10,7 +10,7 @@
 
 #include "IcoBuilder.h"
 #include "classlib/Graphics.h"
-#include "platform/Windows.h"
+#include "platform/windows.h"
 
 namespace IcoTest {
 namespace {

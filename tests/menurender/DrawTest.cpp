@@ -152,8 +152,8 @@ TEST_F(MenuRenderTest, NeverWritesOutsideTheBuffer) {
         for (int Highlighted : {-1, 1, 4}) {
             SCOPED_TRACE(testing::Message() << Size.Width << " x " << Size.Height << ", item " << Highlighted);
             std::vector<uint32_t> Buffer(size_t(BufW) * size_t(BufH), Guard);
-            Draw(E, L, Highlighted, reinterpret_cast<uint8_t*>(Buffer.data()), Size.Width, Size.Height,
-                 size_t(BufW) * 4);
+            Draw(E, L, Highlighted,
+                 Bgrx32View(reinterpret_cast<uint8_t*>(Buffer.data()), Size.Width, Size.Height, size_t(BufW) * 4));
             int Outside = 0, Inside = 0;
             for (int Y = 0; Y < BufH; ++Y)
                 for (int X = 0; X < BufW; ++X) {
@@ -185,7 +185,7 @@ TEST_F(MenuRenderTest, DrawTextPutsALineInItsBoxAndClips) {
         P.Width = BufW;
         P.Height = BufH;
         P.Pixels.assign(size_t(BufW) * size_t(BufH), Guard);
-        DrawText(reinterpret_cast<uint8_t*>(P.Pixels.data()), Case.ClipW, Case.ClipH, size_t(BufW) * 4, Case.X,
+        DrawText(Bgrx32View(reinterpret_cast<uint8_t*>(P.Pixels.data()), Case.ClipW, Case.ClipH, size_t(BufW) * 4), Case.X,
                  Case.Y, Text, 0x203040);
         const TInk Ink = InkIn(P, RECT{0, 0, BufW, BufH}, Guard);
         ASSERT_GT(Ink.Count, 0);

@@ -15,6 +15,7 @@
 namespace MenuTest {
 
 using namespace Windows::MenuRender;
+using Windows::Bgrx32View;
 using Windows::RECT;
 
 inline const std::string FontDir = "/usr/share/fonts/truetype/dejavu/";
@@ -104,8 +105,8 @@ inline TPicture Render(const std::vector<TMenuEntry>& AEntries, int AHighlighted
     P.Width = P.Layout.Width;
     P.Height = P.Layout.Height;
     P.Pixels.assign(size_t(P.Width) * size_t(P.Height), Unpainted);
-    Draw(AEntries, P.Layout, AHighlighted, reinterpret_cast<uint8_t*>(P.Pixels.data()), P.Width, P.Height,
-         size_t(P.Width) * 4);
+    Draw(AEntries, P.Layout, AHighlighted,
+         Bgrx32View(reinterpret_cast<uint8_t*>(P.Pixels.data()), P.Width, P.Height, size_t(P.Width) * 4));
     return P;
 }
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Windows.h"
-#include "platform/backends/headless/Headless.h"
+#include "platform/windows.h"
+#include "platform/backends/headless/headless.h"
 #include "platform/backends/menu/MenuRender.h"
 
 namespace MenuTest {

@@ -8,8 +8,8 @@
 
 #include "classlib/Forms.h"
 #include "morphbitbutton/MorphBitButton.h"
-#include "platform/Windows.h"
-#include "platform/backends/headless/Headless.h"
+#include "platform/windows.h"
+#include "platform/backends/headless/headless.h"
 
 namespace ButtonTest {
 

@@ -8,9 +8,9 @@
 
 #include "classlib/Forms.h"
 #include "morphbitbutton/MorphBitButton.h"
-#include "platform/Messages.h"
-#include "platform/Windows.h"
-#include "platform/backends/headless/Headless.h"
+#include "platform/messages.h"
+#include "platform/windows.h"
+#include "platform/backends/headless/headless.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "classlib/Classes.h"
 #include "classlib/Graphics.h"
 #include "classlib/Packages.h"
-#include "platform/Modules.h"
-#include "platform/Windows.h"
-#include "platform/backends/headless/Headless.h"
+#include "platform/modules.h"
+#include "platform/windows.h"
+#include "platform/backends/headless/headless.h"
 
 namespace {
 

@@ -30,14 +30,9 @@ std::string Picture(const TTarget& ATarget, std::initializer_list<std::pair<COLO
 }
 
 // A 32-bit surface over APixels (AWidth x AHeight, rows packed), as a window's back buffer is.
-std::shared_ptr<Gdi::TSurface> Surface32(std::vector<uint8_t>& APixels, int AWidth, int AHeight) {
-    auto Surface = std::make_shared<Gdi::TSurface>();
-    Surface->Bits = APixels.data();
-    Surface->Width = AWidth;
-    Surface->Height = AHeight;
-    Surface->Stride = size_t(AWidth) * 4;
-    Surface->Format.BitCount = 32;
-    Surface->Format.SetDefaultMasks();
+std::shared_ptr<Gdi::TDrawTarget> Surface32(std::vector<uint8_t>& APixels, int AWidth, int AHeight) {
+    auto Surface = std::make_shared<Gdi::TDrawTarget>();
+    static_cast<TPixelView&>(*Surface) = Bgrx32View(APixels.data(), AWidth, AHeight, size_t(AWidth) * 4);
     return Surface;
 }
 
@@ -350,12 +345,7 @@ TEST(SurfaceDC, OriginClipAndDirtyRectangles) {
 
     // A new back buffer (the window was resized); without a clip the whole surface is open.
     std::vector<uint8_t> Larger(size_t(12 * 4 * 9), 0);
-    auto Resized = std::make_shared<Gdi::TSurface>();
-    Resized->Bits = Larger.data();
-    Resized->Width = 12;
-    Resized->Height = 9;
-    Resized->Stride = 48;
-    Resized->Format = Surface->Format;
+    auto Resized = Surface32(Larger, 12, 9);
     EXPECT_TRUE(Gdi::SetDCSurface(DC, Resized));
     EXPECT_TRUE(Gdi::ResetDCClip(DC));
     EXPECT_EQ(Gdi::GetDCSurface(DC), Resized);

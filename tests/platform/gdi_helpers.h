@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/Windows.h"
+#include "platform/windows.h"
 
 namespace GdiTest {
 

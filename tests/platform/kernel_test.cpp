@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "platform/Windows.h"
+#include "platform/windows.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Windows.h"
+#include "platform/windows.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/backends/headless/Headless.h"
+#include "platform/backends/headless/headless.h"
 #include "thread/Tvthread.h"
 
 namespace ThreadTests {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Messages.h"
-#include "platform/Windows.h"
-#include "platform/backends/headless/Headless.h"
+#include "platform/messages.h"
+#include "platform/windows.h"
+#include "platform/backends/headless/headless.h"
 
 namespace UserTest {
 

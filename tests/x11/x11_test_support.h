@@ -31,8 +31,8 @@ struct TBuffer {
     TBuffer(int AWidth, int AHeight) : Width(AWidth), Height(AHeight), Pixels(size_t(AWidth) * AHeight) {}
     void FillPattern(uint32_t ASeed);
     void Fill(uint32_t AColor);
-    TPixels View() const {
-        return TPixels{reinterpret_cast<const uint8_t*>(Pixels.data()), Width, Height, size_t(Width) * 4};
+    Windows::TPixelView View() {
+        return Windows::Bgrx32View(reinterpret_cast<uint8_t*>(Pixels.data()), Width, Height, size_t(Width) * 4);
     }
     uint32_t At(int X, int Y) const { return Pixels[size_t(Y) * Width + X]; }
 };

@@ -26,8 +26,8 @@
 
 #include "classlib/Classes.h"
 #include "classlib/Packages.h"
-#include "platform/Modules.h"
-#include "platform/Windows.h"
+#include "platform/modules.h"
+#include "platform/windows.h"
 
 namespace {
 

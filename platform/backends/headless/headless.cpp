@@ -9,8 +9,8 @@
 #include <map>
 #include <mutex>
 
-#include "platform/Windows.h"
-#include "platform/backends/headless/Headless.h"
+#include "platform/windows.h"
+#include "platform/backends/headless/headless.h"
 
 namespace Windows::Headless {
 namespace {
@@ -48,7 +48,7 @@ public:
     void SetShowState(TShowState AState) override;
     void SetIcon(int AWidth, int AHeight, const std::vector<uint32_t>& AArgb) override;
     void Raise() override;
-    void Present(const Backend::TPixels& ABuffer, const std::vector<RECT>& ADirty) override;
+    void Present(const TPixelView& ABuffer, const std::vector<RECT>& ADirty) override;
     unsigned FramesShown() const override;
 
 private:
@@ -405,7 +405,7 @@ void THeadlessWindow::SetIcon(int AWidth, int AHeight, const std::vector<uint32_
 
 void THeadlessWindow::Raise() { FBackend.Raise(FHandle); }
 
-void THeadlessWindow::Present(const Backend::TPixels& ABuffer, const std::vector<RECT>& ADirty) {
+void THeadlessWindow::Present(const TPixelView& ABuffer, const std::vector<RECT>& ADirty) {
     TDisplayWindow* W = FBackend.Window(FHandle);
     if (!W) return;
     if (W->PixelWidth != ABuffer.Width || W->PixelHeight != ABuffer.Height) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/Exceptions.h"
+#include "platform/exceptions.h"
 
 namespace Windows::MenuRender::Detail {
 namespace {

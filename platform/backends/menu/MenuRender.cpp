@@ -21,7 +21,7 @@ namespace Windows::MenuRender {
 
 namespace {
 
-using Detail::TSurface;
+using Detail::TPainter;
 
 constexpr uint32_t FrameLine = 0xA0A0A0;  // the frame, separators and column bars
 constexpr uint32_t EtchLight = 0xFFFFFF;  // under separators and beside column bars
@@ -80,7 +80,7 @@ int Width(const std::u32string& AText, bool ABold) { return Detail::RunWidth(ATe
 
 // A tick in the gutter, centred on (ACx, ACy): two strokes, the short one down
 // to the right, the long one up to the right.
-void DrawCheck(TSurface& ASurface, int ACx, int ACy, uint32_t AColor) {
+void DrawCheck(TPainter& ASurface, int ACx, int ACy, uint32_t AColor) {
     const double K = Detail::PixelSize() / 12.0;
     const double X = ACx + 0.5, Y = ACy + 0.5;
     const double Pen = 1.7 * K;
@@ -89,7 +89,7 @@ void DrawCheck(TSurface& ASurface, int ACx, int ACy, uint32_t AColor) {
 }
 
 // A small filled triangle pointing right, its middle row on ACy.
-void DrawArrow(TSurface& ASurface, int ALeft, int ACy, int AHalf, uint32_t AColor) {
+void DrawArrow(TPainter& ASurface, int ALeft, int ACy, int AHalf, uint32_t AColor) {
     for (int DY = -AHalf; DY <= AHalf; ++DY)
         ASurface.Fill(ALeft, ACy + DY, ALeft + AHalf + 1 - std::abs(DY), ACy + DY + 1, AColor);
 }
@@ -150,9 +150,9 @@ TMenuLayout Layout(const std::vector<TMenuEntry>& AEntries) {
     return L;
 }
 
-void Draw(const std::vector<TMenuEntry>& AEntries, const TMenuLayout& ALayout, int AHighlighted, uint8_t* ABits,
-          int AWidth, int AHeight, size_t AStride) {
-    TSurface S(ABits, AWidth, AHeight, AStride);
+void Draw(const std::vector<TMenuEntry>& AEntries, const TMenuLayout& ALayout, int AHighlighted,
+          const TPixelView& APixels) {
+    TPainter S(APixels);
     S.Restrict(0, 0, ALayout.Width, ALayout.Height);
     const int W = ALayout.Width, H = ALayout.Height;
     S.Fill(0, 0, W, H, MenuBackground);
@@ -172,7 +172,7 @@ void Draw(const std::vector<TMenuEntry>& AEntries, const TMenuLayout& ALayout, i
     for (size_t I = 0; I < Count; ++I) {
         const TMenuEntry& E = AEntries[I];
         const RECT& R = ALayout.Items[I];
-        TSurface Item = S;
+        TPainter Item = S;
         Item.Restrict(R.left, R.top, R.right, R.bottom);
         if (E.Separator) {
             const int Y = R.top + (R.bottom - R.top) / 2 - 1;

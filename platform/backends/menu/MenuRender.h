@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Windows.h"
-#include "platform/Visibility.h"
+#include "platform/pixel_view.h"
+#include "platform/windows.h"
+#include "platform/visibility.h"
 
 TOVREN_PUBLIC_BEGIN
 
@@ -56,11 +57,11 @@ void SetFontFiles(const std::string& AFile, const std::string& ABoldFile);
 void SetPixelSize(int APixels);
 
 TMenuLayout Layout(const std::vector<TMenuEntry>& AEntries);
-// Draws the menu as laid out into a 32-bit 0x00RRGGBB buffer, top-down rows,
-// AStride bytes per row; what falls outside AWidth x AHeight is clipped.
+// Draws the menu as laid out into 32-bit 0x00RRGGBB pixels, its top-left
+// corner at the view's; what falls outside the view is clipped.
 // AHighlighted: the entry drawn selected (-1: none; separators never are).
-void Draw(const std::vector<TMenuEntry>& AEntries, const TMenuLayout& ALayout, int AHighlighted, uint8_t* ABits,
-          int AWidth, int AHeight, size_t AStride);
+void Draw(const std::vector<TMenuEntry>& AEntries, const TMenuLayout& ALayout, int AHighlighted,
+          const TPixelView& APixels);
 // The entry at a point in menu coordinates; -1 outside every entry or on a separator.
 int HitTest(const TMenuLayout& ALayout, const std::vector<TMenuEntry>& AEntries, int X, int Y);
 // The mnemonic of a caption, lower-cased (a Unicode code point); 0 when it has none.
@@ -72,8 +73,8 @@ uint32_t MnemonicOfKey(uint32_t ACharacter);
 int TextWidth(const std::string& AText, bool ABold = false);
 int LineHeight();
 // Draws a line of text with its line box's top-left corner at (X, Y).
-void DrawText(uint8_t* ABits, int AWidth, int AHeight, size_t AStride, int X, int Y, const std::string& AText,
-              uint32_t AColor, bool ABold = false);
+void DrawText(const TPixelView& APixels, int X, int Y, const std::string& AText, uint32_t AColor,
+              bool ABold = false);
 
 }  // namespace Windows::MenuRender
 

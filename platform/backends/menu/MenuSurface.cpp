@@ -24,18 +24,19 @@ inline uint32_t Mix(uint32_t ADst, uint32_t ASrc, unsigned AAlpha) {
 
 }  // namespace
 
-TSurface::TSurface(uint8_t* ABits, int AWidth, int AHeight, size_t AStride)
-    : FBits(ABits), FStride(AStride), FClipRight(ABits ? std::max(AWidth, 0) : 0),
-      FClipBottom(ABits ? std::max(AHeight, 0) : 0) {}
+TPainter::TPainter(const TPixelView& APixels)
+    : FBits(APixels.Format.BitCount == 32 ? APixels.Bits : nullptr), FStride(APixels.Stride),
+      FBottomUp(APixels.BottomUp), FHeight(APixels.Height), FClipRight(FBits ? std::max(APixels.Width, 0) : 0),
+      FClipBottom(FBits ? std::max(APixels.Height, 0) : 0) {}
 
-void TSurface::Restrict(int ALeft, int ATop, int ARight, int ABottom) {
+void TPainter::Restrict(int ALeft, int ATop, int ARight, int ABottom) {
     FClipLeft = std::max(FClipLeft, ALeft);
     FClipTop = std::max(FClipTop, ATop);
     FClipRight = std::max(FClipLeft, std::min(FClipRight, ARight));
     FClipBottom = std::max(FClipTop, std::min(FClipBottom, ABottom));
 }
 
-void TSurface::Fill(int ALeft, int ATop, int ARight, int ABottom, uint32_t AColor) {
+void TPainter::Fill(int ALeft, int ATop, int ARight, int ABottom, uint32_t AColor) {
     const int L = std::max(ALeft, FClipLeft), R = std::min(ARight, FClipRight);
     const int T = std::max(ATop, FClipTop), B = std::min(ABottom, FClipBottom);
     if (L >= R || T >= B) return;
@@ -43,13 +44,13 @@ void TSurface::Fill(int ALeft, int ATop, int ARight, int ABottom, uint32_t AColo
     for (int Y = T; Y < B; ++Y) std::fill(Row(Y) + L, Row(Y) + R, AColor);
 }
 
-void TSurface::Blend(int X, int Y, uint32_t AColor, unsigned AAlpha) {
+void TPainter::Blend(int X, int Y, uint32_t AColor, unsigned AAlpha) {
     if (X < FClipLeft || X >= FClipRight || Y < FClipTop || Y >= FClipBottom || AAlpha == 0) return;
     uint32_t& P = Row(Y)[X];
     P = AAlpha >= 255 ? (AColor & 0xFFFFFF) : Mix(P, AColor, AAlpha);
 }
 
-void TSurface::Line(double X0, double Y0, double X1, double Y1, double APenWidth, uint32_t AColor) {
+void TPainter::Line(double X0, double Y0, double X1, double Y1, double APenWidth, uint32_t AColor) {
     // Coverage from each pixel centre's distance to the segment: a pen of round
     // ends whose edge fades over one pixel.
     const double Half = APenWidth / 2;
@@ -67,7 +68,7 @@ void TSurface::Line(double X0, double Y0, double X1, double Y1, double APenWidth
         }
 }
 
-void TSurface::Mask(int X, int Y, const uint8_t* ACoverage, int AWidth, int AHeight, int APitch, uint32_t AColor) {
+void TPainter::Mask(int X, int Y, const uint8_t* ACoverage, int AWidth, int AHeight, int APitch, uint32_t AColor) {
     const int L = std::max(X, FClipLeft), R = std::min(X + AWidth, FClipRight);
     const int T = std::max(Y, FClipTop), B = std::min(Y + AHeight, FClipBottom);
     if (L >= R || T >= B) return;

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/Exceptions.h"
+#include "platform/exceptions.h"
 #include "platform/backends/menu/FontLibraries.h"
 #include "platform/backends/menu/MenuRender.h"
 #include "platform/backends/menu/MenuText.h"
@@ -287,7 +287,7 @@ int RunWidth(const char32_t* AText, size_t ALength, bool ABold) {
     return Width;
 }
 
-int DrawRun(TSurface& ASurface, int X, int ABaseline, const char32_t* AText, size_t ALength, uint32_t AColor,
+int DrawRun(TPainter& ASurface, int X, int ABaseline, const char32_t* AText, size_t ALength, uint32_t AColor,
             bool ABold) {
     TFace& F = Engine().Face(ABold);
     for (size_t I = 0; I < ALength; ++I) {
@@ -312,10 +312,9 @@ int TextWidth(const std::string& AText, bool ABold) {
 
 int LineHeight() { return Detail::Metrics().Height(); }
 
-void DrawText(uint8_t* ABits, int AWidth, int AHeight, size_t AStride, int X, int Y, const std::string& AText,
-              uint32_t AColor, bool ABold) {
+void DrawText(const TPixelView& APixels, int X, int Y, const std::string& AText, uint32_t AColor, bool ABold) {
     const std::u32string Text = Detail::DecodeUtf8(AText);
-    Detail::TSurface Surface(ABits, AWidth, AHeight, AStride);
+    Detail::TPainter Surface(APixels);
     Detail::DrawRun(Surface, X, Y + Detail::Metrics().Ascent, Text.data(), Text.size(), AColor, ABold);
 }
 

@@ -7,13 +7,16 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/pixel_view.h"
+
 namespace Windows::MenuRender::Detail {
 
-// A 32-bit 0x00RRGGBB buffer with a clip rectangle; every write stays inside
-// the clip, and the clip never exceeds the buffer.
-class TSurface {
+// Draws into a view of 32-bit 0x00RRGGBB pixels (other formats: nothing is
+// drawn) within a clip rectangle; every write stays inside the clip, and the
+// clip never exceeds the pixels.
+class TPainter {
 public:
-    TSurface(uint8_t* ABits, int AWidth, int AHeight, size_t AStride);
+    explicit TPainter(const TPixelView& APixels);
 
     // Narrows the clip to [ALeft, ARight) x [ATop, ABottom) (within the current one).
     void Restrict(int ALeft, int ATop, int ARight, int ABottom);
@@ -26,10 +29,14 @@ public:
     void Mask(int X, int Y, const uint8_t* ACoverage, int AWidth, int AHeight, int APitch, uint32_t AColor);
 
 private:
-    uint32_t* Row(int Y) const { return reinterpret_cast<uint32_t*>(FBits + size_t(Y) * FStride); }
+    uint32_t* Row(int Y) const {
+        return reinterpret_cast<uint32_t*>(FBits + size_t(FBottomUp ? FHeight - 1 - Y : Y) * FStride);
+    }
 
     uint8_t* FBits;
     size_t FStride;
+    bool FBottomUp;
+    int FHeight;
     int FClipLeft = 0, FClipTop = 0, FClipRight = 0, FClipBottom = 0;
 };
 
@@ -52,7 +59,7 @@ int PixelSize();
 // Width in pixels of a run of text, the sum of its glyphs' advances.
 int RunWidth(const char32_t* AText, size_t ALength, bool ABold);
 // Draws a run with its baseline at ABaseline; returns the pen position after it.
-int DrawRun(TSurface& ASurface, int X, int ABaseline, const char32_t* AText, size_t ALength, uint32_t AColor,
+int DrawRun(TPainter& ASurface, int X, int ABaseline, const char32_t* AText, size_t ALength, uint32_t AColor,
             bool ABold);
 
 }  // namespace Windows::MenuRender::Detail

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "platform/backend.h"
-#include "platform/Visibility.h"
+#include "platform/visibility.h"
 
 TOVREN_PUBLIC_BEGIN
 

@@ -11,7 +11,7 @@
 
 // Our own headers come before Xlib's: Xlib defines macros (None, Expose,
 // ButtonPress, ...) that would rewrite names in them.
-#include "platform/Exceptions.h"
+#include "platform/exceptions.h"
 #include "platform/backend.h"
 #include "platform/backends/x11/x11_backend.h"
 
@@ -165,7 +165,7 @@ public:
     void SetShowState(TShowState AState) override;
     void SetIcon(int AWidth, int AHeight, const std::vector<uint32_t>& AArgb) override;
     void Raise() override;
-    void Present(const TPixels& ABuffer, const std::vector<RECT>& ADirty) override;
+    void Present(const TPixelView& ABuffer, const std::vector<RECT>& ADirty) override;
     unsigned FramesShown() const override { return FFramesShown; }
     bool BeginKeyboardMoveSize(bool AMove) override;
 
@@ -210,10 +210,10 @@ private:
     bool CreateShmImage(int AWidth, int AHeight);
     void DestroyImage();
     void WaitShmIdle();
-    void Convert(const TPixels& ABuffer, const RECT& ARect);
+    void Convert(const TPixelView& ABuffer, const RECT& ARect);
     // XPutImage of the rectangles straight from the buffer; false when the
     // visual stores pixels otherwise than the buffer does.
-    bool PutDirect(const TPixels& ABuffer, const std::vector<RECT>& ARects);
+    bool PutDirect(const TPixelView& ABuffer, const std::vector<RECT>& ARects);
 
     TX11Backend* FOwner;
     ::Window FWindow = 0;

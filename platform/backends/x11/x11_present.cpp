@@ -127,7 +127,7 @@ void TX11Window::WaitShmIdle() {
     XCheckTypedWindowEvent(D, FWindow, FOwner->ShmCompletionType(), &Event);
 }
 
-void TX11Window::Convert(const TPixels& ABuffer, const RECT& ARect) {
+void TX11Window::Convert(const TPixelView& ABuffer, const RECT& ARect) {
     XImage* Image = FImage;
     const TPixelFormat& Format = FOwner->Format();
     const int Width = ARect.right - ARect.left;
@@ -150,7 +150,7 @@ void TX11Window::Convert(const TPixels& ABuffer, const RECT& ARect) {
     }
 }
 
-bool TX11Window::PutDirect(const TPixels& ABuffer, const std::vector<RECT>& ARects) {
+bool TX11Window::PutDirect(const TPixelView& ABuffer, const std::vector<RECT>& ARects) {
     Display* D = FOwner->Dpy();
     // A header over the caller's rows; XPutImage has sent them when it returns.
     XImage* Image = XCreateImage(D, FOwner->Vis(), unsigned(FOwner->Depth()), ZPixmap, 0,
@@ -167,7 +167,7 @@ bool TX11Window::PutDirect(const TPixels& ABuffer, const std::vector<RECT>& ARec
     return Usable;
 }
 
-void TX11Window::Present(const TPixels& ABuffer, const std::vector<RECT>& ADirty) {
+void TX11Window::Present(const TPixelView& ABuffer, const std::vector<RECT>& ADirty) {
     if (!Alive() || !ABuffer.Bits || ABuffer.Width <= 0 || ABuffer.Height <= 0) return;
     std::vector<RECT> Rects;
     RECT Union{INT_MAX, INT_MAX, INT_MIN, INT_MIN};

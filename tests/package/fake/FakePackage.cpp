@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "classlib/Packages.h"
-#include "platform/Windows.h"
+#include "platform/windows.h"
 
 namespace FakeUnit {
 void Initialization() {

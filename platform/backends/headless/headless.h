@@ -29,9 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Windows.h"
+#include "platform/windows.h"
 #include "platform/backend.h"
-#include "platform/Visibility.h"
+#include "platform/visibility.h"
 
 TOVREN_PUBLIC_BEGIN
 

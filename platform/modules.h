@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Visibility.h"
-#include "platform/Windows.h"
+#include "platform/visibility.h"
+#include "platform/windows.h"
 
 TOVREN_PUBLIC_BEGIN
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/Visibility.h"
+#include "platform/visibility.h"
 
 TOVREN_PUBLIC_BEGIN
 

@@ -5,8 +5,8 @@
 // platform functions take and send these values.
 #pragma once
 
-#include "platform/Windows.h"
-#include "platform/Visibility.h"
+#include "platform/user.h"
+#include "platform/visibility.h"
 
 TOVREN_PUBLIC_BEGIN
 
