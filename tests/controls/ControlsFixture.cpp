@@ -127,7 +127,7 @@ void TProbeGraphic::MouseMove(TShiftState AShift, int X, int Y) {
 
 void ControlsFixture::SetUp() {
     setenv("TOVREN_BACKEND", "headless", 1);
-    Windows::Headless::Install();
+    THeadlessTest::SetUp();
     Form = std::make_unique<Forms::TForm>(nullptr);
     Form->SetBorderStyle(Forms::bsNone);
     Form->SetBounds(100, 100, 200, 150);
@@ -138,7 +138,7 @@ void ControlsFixture::SetUp() {
 
 void ControlsFixture::TearDown() {
     Form.reset();
-    Windows::ShutdownWindowLayer();
+    THeadlessTest::TearDown();
 }
 
 Windows::COLORREF ControlsFixture::Shown(int X, int Y) {

@@ -14,6 +14,7 @@
 #include "classlib/ExtCtrls.h"
 #include "classlib/Forms.h"
 #include "platform/windows.h"
+#include "HeadlessTest.h"
 #include "platform/backends/headless/headless.h"
 
 namespace ControlsTest {
@@ -117,7 +118,7 @@ public:
 
 // A fresh headless display for every test, and a shown borderless form at
 // screen (100, 100) with a 200 x 150 client area in AFormColor.
-class ControlsFixture : public ::testing::Test {
+class ControlsFixture : public THeadlessTest {
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -9,6 +9,7 @@
 #include "classlib/Forms.h"
 #include "morphbitbutton/MorphBitButton.h"
 #include "platform/windows.h"
+#include "HeadlessTest.h"
 #include "platform/backends/headless/headless.h"
 
 namespace ButtonTest {
@@ -33,10 +34,10 @@ public:
     int Paints = 0;
 };
 
-class ButtonFixture : public ::testing::Test {
+class ButtonFixture : public THeadlessTest {
 protected:
     void SetUp() override {
-        Windows::Headless::Install();
+        THeadlessTest::SetUp();
         Form = std::make_unique<Forms::TForm>(nullptr);
         Form->SetBorderStyle(Forms::bsNone);
         Form->SetBounds(100, 100, 200, 150);
@@ -44,7 +45,10 @@ protected:
         Form->Show();
         Windows::ProcessMessages();
     }
-    void TearDown() override { Form.reset(); }
+    void TearDown() override {
+        Form.reset();
+        THeadlessTest::TearDown();
+    }
 
     template <class T = TMorphBitButton>
     T* AddButton(int ALeft, int ATop, int AWidth, int AHeight) {

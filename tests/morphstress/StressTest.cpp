@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "HeadlessTest.h"
 #include "classlib/Forms.h"
 #include "morphbitbutton/MorphBitButton.h"
 #include "platform/messages.h"
@@ -16,9 +17,10 @@ namespace {
 
 using MorphBitButton::TMorphBitButton;
 
-TEST(MorphStress, FiftyButtonsSettleAsTheirLastEventSays) {
+using MorphStress = THeadlessTest;
+
+TEST_F(MorphStress, FiftyButtonsSettleAsTheirLastEventSays) {
     constexpr int ButtonCount = 50, EventCount = 100000;
-    Windows::Headless::Install();
     auto Form = std::make_unique<Forms::TForm>(nullptr);
     Form->SetBorderStyle(Forms::bsNone);
     Form->SetBounds(0, 0, 10 * 30, 5 * 22);

@@ -46,10 +46,7 @@ const TMisuse Misuses[] = {
     {"Synchronize", [](TNewThread& T) { T.Synchronize([] {}); }, "Synchronize called when thread not started"},
 };
 
-class NewThreadMisuse : public ::testing::TestWithParam<std::tuple<TMisuse, bool>> {
-protected:
-    void SetUp() override { Windows::Headless::Install(); }
-};
+class NewThreadMisuse : public THeadless<::testing::TestWithParam<std::tuple<TMisuse, bool>>> {};
 
 TEST_P(NewThreadMisuse, RaisesItsMessageAndChangesNothing) {
     auto [Case, AfterARun] = GetParam();
@@ -253,10 +250,7 @@ TEST_F(NewThread, PriorityIsStoredWhileIdleAndFollowsTheWorkerDuringARun) {
 
 enum TBlockedIn { biPolling, biSuspended, biSynchronize };
 
-class NewThreadDestroy : public ::testing::TestWithParam<TBlockedIn> {
-protected:
-    void SetUp() override { Windows::Headless::Install(); }
-};
+class NewThreadDestroy : public THeadless<::testing::TestWithParam<TBlockedIn>> {};
 
 TEST_P(NewThreadDestroy, WaitsForTheBodyAndFiresNoOnTerminate) {
     std::atomic<bool> Inside{false}, Left{false};
@@ -317,10 +311,7 @@ private:
 
 enum TOverrideCase { ocEndsNormally, ocDestroyedMidRun, ocDestroyedWithTheEndPending };
 
-class NewThreadOverride : public ::testing::TestWithParam<TOverrideCase> {
-protected:
-    void SetUp() override { Windows::Headless::Install(); }
-};
+class NewThreadOverride : public THeadless<::testing::TestWithParam<TOverrideCase>> {};
 
 TEST_P(NewThreadOverride, RunsForAnEndedRunOnlyNeverForADestroyedOne) {
     int Calls = 0, Fired = 0;
@@ -362,10 +353,7 @@ INSTANTIATE_TEST_SUITE_P(Table, NewThreadOverride,
 
 // A Suspend between the body's return and its end-of-run call, and then the
 // end of the run served by the loop, or the component destroyed first.
-class NewThreadSuspendAfterTheBody : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override { Windows::Headless::Install(); }
-};
+class NewThreadSuspendAfterTheBody : public THeadless<::testing::TestWithParam<bool>> {};
 
 TEST_P(NewThreadSuspendAfterTheBody, EndsTheRunAndLeavesNoThreadBehind) {
     const bool Served = GetParam();

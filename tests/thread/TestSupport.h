@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HeadlessTest.h"
 #include "platform/backends/headless/headless.h"
 #include "thread/Tvthread.h"
 
@@ -60,10 +61,7 @@ inline bool ThreadSleeps(pid_t ATid) {
     return Close != std::string::npos && Close + 2 < Line.size() && Line[Close + 2] == 'S';
 }
 
-class TThreadTest : public ::testing::Test {
-protected:
-    void SetUp() override { Windows::Headless::Install(); }
-};
+using TThreadTest = THeadlessTest;
 
 // A TNewThread whose body is given by the test.
 class TBodyThread : public Tvthread::TNewThread {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessTest.h"
 #include "../thread/TestSupport.h"
 
 using namespace ThreadTests;
@@ -89,8 +90,9 @@ private:
     TTally& FTally;
 };
 
-TEST(ThreadSoak, RandomCyclesLeaveNoThreadBehind) {
-    Windows::Headless::Install();
+using ThreadSoak = THeadlessTest;
+
+TEST_F(ThreadSoak, RandomCyclesLeaveNoThreadBehind) {
     const uint64_t Seed = FromEnvironment("TOVREN_THREADSOAK_SEED", std::random_device{}());
     const uint64_t Cycles = FromEnvironment("TOVREN_THREADSOAK_CYCLES", DefaultCycles);
     std::cout << "seed " << Seed << " (TOVREN_THREADSOAK_SEED), " << Cycles << " cycles (TOVREN_THREADSOAK_CYCLES)"

@@ -11,6 +11,7 @@
 
 #include "platform/messages.h"
 #include "platform/windows.h"
+#include "HeadlessTest.h"
 #include "platform/backends/headless/headless.h"
 
 namespace UserTest {
@@ -61,10 +62,8 @@ public:
     void Clear() { Entries.clear(); }
 };
 
-class UserTestBase : public ::testing::Test {
+class UserTestBase : public THeadlessTest {
 protected:
-    void SetUp() override { Headless::Install(); }
-    void TearDown() override { ShutdownWindowLayer(); }
 
     HWND Make(HWND AParent, int X, int Y, int AWidth, int AHeight, DWORD AStyle = WS_VISIBLE,
               const std::string& ACaption = "") {
