@@ -96,13 +96,6 @@ struct TEvent {
     std::string Message;  // DisplayLost: what happened
 };
 
-// A popup menu just shown by TrackPopupMenu (its window drawn and presented).
-struct TMenuRequest {
-    HMENU Menu = 0;
-    HWND Popup = 0;  // the menu's own top-level window
-    int X = 0, Y = 0;  // its top-left corner on the screen
-};
-
 // A display: creates top-level windows and delivers their events.
 class IBackend {
 public:
@@ -128,10 +121,6 @@ public:
     virtual void UngrabInput() {}
     // Waits until the display has carried out every request sent to it so far.
     virtual void Sync() {}
-    // Menus chosen without the user (the headless backend's test hook): true,
-    // with the command to choose (0: dismiss the menu), when the backend makes
-    // the choice; false to let the user choose with the pointer and keys.
-    virtual bool ChooseMenuItem(const TMenuRequest& /*ARequest*/, UINT& /*ACommand*/) { return false; }
 };
 
 using TBackendFactory = std::function<std::unique_ptr<IBackend>()>;

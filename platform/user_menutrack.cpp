@@ -65,10 +65,12 @@ public:
         FCaptured = FLevels[0]->Window;
         SetCapture(FCaptured);
         User::FlushBuffers();
-        UINT Chosen = 0;
-        if (Display.ChooseMenuItem(Backend::TMenuRequest{FMenu, FLevels[0]->Window, FLevels[0]->X, FLevels[0]->Y},
-                                   Chosen))
-            return Choosable(FMenu, Chosen) ? Chosen : 0;
+        // A copy: the observer may install another one.
+        if (const User::TPopupMenuObserver Observer = User::State().PopupMenuObserver) {
+            const TLevel& First = *FLevels[0];
+            if (const std::optional<UINT> Chosen = Observer(FMenu, First.Window, POINT{First.X, First.Y}))
+                return Choosable(FMenu, *Chosen) ? *Chosen : 0;
+        }
         return Loop();
     }
 

@@ -524,6 +524,7 @@ void ShutdownWindowLayer() {
     Old.reset();
     S.DisplayLost = false;
     S.DisplayLostMessage.clear();
+    S.PopupMenuObserver = nullptr;
     S.FlushPending = false;
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/windows.h"
 #include "platform/backends/headless/headless.h"
+#include "platform/user_internal.h"
 
 namespace Windows::Headless {
 namespace {
@@ -109,17 +110,6 @@ public:
         Retarget(AWindow);
         return true;
     }
-    bool ChooseMenuItem(const Backend::TMenuRequest& ARequest, UINT& ACommand) override {
-        if (!MenuChooser) return false;
-        // A copy: the chooser may install another one.
-        const Headless::TMenuChooser Chooser = MenuChooser;
-        const UINT Choice = Chooser(ARequest);
-        if (Choice == Headless::MenuInteractive) return false;
-        ACommand = Choice;
-        return true;
-    }
-    Headless::TMenuChooser MenuChooser;
-
     void UngrabInput() override {
         FGrab = 0;
         HWND Now = PointerTarget();
@@ -445,8 +435,18 @@ void Install() { Windows::SetBackend(CreateBackend()); }
 
 bool Active() { return Current() != nullptr; }
 
+// The chooser answers through the window layer's popup menu observer, which
+// SetBackend and ShutdownWindowLayer remove with the backend.
 void SetMenuChooser(TMenuChooser AChooser) {
-    if (THeadlessBackend* B = Current()) B->MenuChooser = std::move(AChooser);
+    if (!Active()) return;
+    User::TPopupMenuObserver Observer;
+    if (AChooser)
+        Observer = [Chooser = std::move(AChooser)](HMENU AMenu, HWND APopup, POINT ATopLeft) -> std::optional<UINT> {
+            const UINT Choice = Chooser(TMenuRequest{AMenu, APopup, ATopLeft.x, ATopLeft.y});
+            if (Choice == MenuInteractive) return std::nullopt;
+            return Choice;
+        };
+    User::State().PopupMenuObserver = std::move(Observer);
 }
 
 void MoveMouse(int AScreenX, int AScreenY) {
