@@ -77,7 +77,7 @@ struct TWindow {
     std::vector<TOpenDC> DCs;
 
     // Top-level windows only.
-    std::unique_ptr<Backend::ITopLevelWindow> Native;
+    std::unique_ptr<Backend::IWindow> Native;
     std::shared_ptr<TBackBuffer> Buffer;
     Backend::TShowState ShowState = Backend::TShowState::Normal;
     RECT RestoreBounds{0, 0, 0, 0};  // left, top, width, height before maximizing
@@ -269,6 +269,9 @@ void KillTimersOf(HWND AWindow);
 void ResetQueue();
 // The backend, started on first need (main thread).
 Backend::IBackend& EnsureBackend();
+// The screen area that maximized windows fill and popup menus stay inside: the
+// display's, or 0, 0, 1024, 768 when it does not say (main thread).
+RECT WorkArea();
 // Handles a window-manager event from the display (main thread).
 void HandleDisplayEvent(const Backend::TEvent& AEvent);
 

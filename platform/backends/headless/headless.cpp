@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "platform/windows.h"
 #include "platform/backends/headless/headless.h"
@@ -37,10 +38,12 @@ struct TDisplayWindow {
 
 class THeadlessBackend;
 
-class THeadlessWindow : public Backend::ITopLevelWindow {
+// A window and its presenter, which keeps what is presented in the window's record.
+class THeadlessWindow : public Backend::IWindow, public Backend::IPresenter {
 public:
     THeadlessWindow(THeadlessBackend& ABackend, HWND AHandle) : FBackend(ABackend), FHandle(AHandle) {}
     ~THeadlessWindow() override;
+    Backend::IPresenter& Presenter() override { return *this; }
     void Show() override;
     void Hide() override;
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
@@ -57,11 +60,14 @@ private:
     HWND FHandle;
 };
 
-class THeadlessBackend : public Backend::IBackend {
+// The display, which is also its own event source and screen.
+class THeadlessBackend : public Backend::IBackend, public Backend::IEventSource, public Backend::IScreen {
 public:
     std::string Name() const override { return "headless"; }
+    Backend::IEventSource& Events() override { return *this; }
+    Backend::IScreen& Screen() override { return *this; }
 
-    std::unique_ptr<Backend::ITopLevelWindow> CreateTopLevel(const Backend::TTopLevelParams& P) override {
+    std::unique_ptr<Backend::IWindow> CreateTopLevel(const Backend::TTopLevelParams& P) override {
         auto W = std::make_unique<TDisplayWindow>();
         W->Handle = P.Window;
         W->Left = P.Left;
@@ -102,8 +108,8 @@ public:
         FCondition.notify_all();
     }
 
-    POINT CursorPos() override { return FPointer; }
-    RECT WorkArea() override { return RECT{0, 0, 1024, 768}; }
+    std::optional<POINT> CursorPos() override { return FPointer; }
+    std::optional<RECT> WorkArea() override { return RECT{0, 0, 1024, 768}; }
     // A grab takes the pointer from whatever window it was over, as an X server's does.
     bool GrabInput(HWND AWindow) override {
         FGrab = AWindow;
@@ -182,7 +188,7 @@ public:
         E.State = AState;
         Queue(std::move(E));
         if (AState == TShowState::Maximized) {
-            RECT A = WorkArea();
+            RECT A = *WorkArea();
             Configure(W, A.left, A.top, A.right - A.left, A.bottom - A.top);
         } else if (AState == TShowState::Normal && Old == TShowState::Maximized) {
             Configure(W, W.Restore.left, W.Restore.top, W.Restore.right, W.Restore.bottom);

@@ -11,8 +11,9 @@
 // order they were shown or raised (the last on top); hidden and minimized
 // windows are not hit. While a button is down the window pressed keeps
 // receiving the pointer, wherever it goes (as an X server's implicit grab), and
-// GrabInput sends everything to the grabbing window. Moving from one window to
-// another, or off every window, sends PointerLeave to the one left.
+// a grab (the screen's GrabInput) sends everything to the grabbing window.
+// Moving from one window to another, or off every window, sends PointerLeave to
+// the one left.
 //
 // Focus model: showing a managed window (not WS_POPUP) or pressing a button on
 // it gives it the focus; hiding the focused one passes the focus to the

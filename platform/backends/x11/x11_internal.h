@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -12,6 +13,7 @@
 // Our own headers come before Xlib's: Xlib defines macros (None, Expose,
 // ButtonPress, ...) that would rewrite names in them.
 #include "platform/exceptions.h"
+#include "platform/windows.h"
 #include "platform/backend.h"
 #include "platform/backends/x11/x11_backend.h"
 
@@ -73,27 +75,35 @@ unsigned ModifiersFromState(unsigned AState);
 
 class TX11Window;
 
-class TX11Backend final : public IBackend {
+// The connection to the X server, which is at once the backend's event source
+// (x11_backend.cpp waits and wakes, x11_events.cpp translates) and its screen.
+class TX11Backend final : public IBackend, public IEventSource, public IScreen {
 public:
     explicit TX11Backend(const TX11Options& AOptions);
     ~TX11Backend() override;
 
     std::string Name() const override { return "x11"; }
-    std::unique_ptr<ITopLevelWindow> CreateTopLevel(const TTopLevelParams& AParams) override;
+    std::unique_ptr<IWindow> CreateTopLevel(const TTopLevelParams& AParams) override;
+    IEventSource& Events() override { return *this; }
+    IScreen& Screen() override { return *this; }
+
+    // The event source.
     bool PollEvent(TEvent& AEvent) override;
     void WaitEvents(int ATimeoutMs) override;
     void Wake() override;
-    POINT CursorPos() override;
-    RECT WorkArea() override;
-    bool GrabInput(HWND AWindow) override;
-    void UngrabInput() override;
     void Sync() override {
         if (!FLost) XSync(FDisplay, False);
     }
 
+    // The screen.
+    std::optional<POINT> CursorPos() override;
+    std::optional<RECT> WorkArea() override;
+    bool GrabInput(HWND AWindow) override;
+    void UngrabInput() override;
+
     // For the windows.
     Display* Dpy() const { return FDisplay; }
-    int Screen() const { return FScreen; }
+    int ScreenNumber() const { return FScreen; }
     ::Window Root() const { return FRoot; }
     Visual* Vis() const { return FVisual; }
     int Depth() const { return FDepth; }
@@ -152,11 +162,13 @@ private:
     std::deque<TEvent> FQueue;
 };
 
-class TX11Window final : public ITopLevelWindow {
+// A top-level X window, which presents its own back buffer (x11_present.cpp).
+class TX11Window final : public IWindow, public IPresenter {
 public:
     TX11Window(TX11Backend& AOwner, const TTopLevelParams& AParams);
     ~TX11Window() override;
 
+    IPresenter& Presenter() override { return *this; }
     void Show() override;
     void Hide() override;
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;

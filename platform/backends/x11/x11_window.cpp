@@ -201,7 +201,7 @@ void TX11Window::Hide() {
     else
         // Withdrawn, not iconified: the synthetic unmap tells the window
         // manager to let the window go.
-        XWithdrawWindow(FOwner->Dpy(), FWindow, FOwner->Screen());
+        XWithdrawWindow(FOwner->Dpy(), FWindow, FOwner->ScreenNumber());
     XFlush(FOwner->Dpy());
 }
 
@@ -260,7 +260,7 @@ void TX11Window::SetShowState(TShowState AState) {
     }
     switch (AState) {
         case TShowState::Minimized:
-            XIconifyWindow(D, FWindow, FOwner->Screen());
+            XIconifyWindow(D, FWindow, FOwner->ScreenNumber());
             break;
         case TShowState::Maximized:
             XMapWindow(D, FWindow);
@@ -292,7 +292,7 @@ bool TX11Window::BeginKeyboardMoveSize(bool AMove) {
     ::Window Focus = 0;
     int Revert = 0;
     XGetInputFocus(D, &Focus, &Revert);
-    const POINT Pointer = FOwner->CursorPos();
+    const POINT Pointer = FOwner->CursorPos().value_or(POINT{0, 0});
     const int Queued = XEventsQueued(D, QueuedAfterReading);
     SendMoveResize(D, FOwner->Root(), FWindow, MoveResize, Pointer,
                    AMove ? MoveResizeMoveKeyboard : MoveResizeSizeKeyboard);
