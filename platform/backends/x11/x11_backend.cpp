@@ -332,7 +332,7 @@ bool TX11Backend::PollEvent(TEvent& AEvent) {
             continue;
         }
         if (Event.type == FShmCompletion) {
-            if (TX11Window* Window = Find(Event.xany.window)) Window->OnShmCompletion();
+            if (TX11Window* Window = Find(Event.xany.window)) Window->Presenter().OnShmCompletion();
             continue;
         }
         Translate(Event);

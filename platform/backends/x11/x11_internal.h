@@ -162,13 +162,51 @@ private:
     std::deque<TEvent> FQueue;
 };
 
-// A top-level X window, which presents its own back buffer (x11_present.cpp).
-class TX11Window final : public IWindow, public IPresenter {
+// Puts a window's back buffer into its X window (x11_present.cpp).
+class TX11Presenter final : public IPresenter {
+public:
+    explicit TX11Presenter(TX11Window& AWindow) : FWindow(AWindow) {}
+
+    void Present(const TPixelView& ABuffer, const std::vector<RECT>& ADirty) override;
+    unsigned FramesShown() const override { return FFramesShown; }
+
+    // The X window exists: makes the GC that presents draw with.
+    void Open();
+    // The X window goes (or the connection has): frees the image and the GC.
+    void Close();
+    // Contents drawn before the server's first Expose after a map are lost.
+    void OnExpose() { FExposed = true; }
+    void OnUnmap() { FExposed = false; }
+    void OnShmCompletion() { FShmPending = false; }
+
+private:
+    TX11Backend& Owner() const;
+    bool EnsureImage(int AWidth, int AHeight);
+    bool CreateShmImage(int AWidth, int AHeight);
+    void DestroyImage();
+    void WaitShmIdle();
+    void Convert(const TPixelView& ABuffer, const RECT& ARect);
+    // XPutImage of the rectangles straight from the buffer; false when the
+    // visual stores pixels otherwise than the buffer does.
+    bool PutDirect(const TPixelView& ABuffer, const std::vector<RECT>& ARects);
+
+    TX11Window& FWindow;
+    GC FGC = nullptr;
+    XImage* FImage = nullptr;
+    XShmSegmentInfo FShmInfo{};
+    bool FShmImage = false;
+    bool FShmPending = false;
+    bool FDirectUnusable = false;  // the visual's layout is not the buffer's
+    bool FExposed = false;  // the server has exposed the window since it was last mapped
+    unsigned FFramesShown = 0;  // presents made while exposed
+};
+
+class TX11Window final : public IWindow {
 public:
     TX11Window(TX11Backend& AOwner, const TTopLevelParams& AParams);
     ~TX11Window() override;
 
-    IPresenter& Presenter() override { return *this; }
+    TX11Presenter& Presenter() override { return FPresenter; }
     void Show() override;
     void Hide() override;
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
@@ -177,13 +215,15 @@ public:
     void SetShowState(TShowState AState) override;
     void SetIcon(int AWidth, int AHeight, const std::vector<uint32_t>& AArgb) override;
     void Raise() override;
-    void Present(const TPixelView& ABuffer, const std::vector<RECT>& ADirty) override;
-    unsigned FramesShown() const override { return FFramesShown; }
     bool BeginKeyboardMoveSize(bool AMove) override;
 
     ::Window XWindow() const { return FWindow; }
     HWND Handle() const { return FHandle; }
     bool Popup() const { return FPopup; }
+    // Null once orphaned.
+    TX11Backend* Owner() const { return FOwner; }
+    // Requests to the X window still make sense.
+    bool Alive() const { return FOwner && !FOwner->Lost() && !FGone; }
     // The backend is closing: the X window goes with the connection.
     void Orphan();
     // Someone else destroyed the X window: nothing more is sent to it.
@@ -193,15 +233,12 @@ public:
     void OnConfigure(const XConfigureEvent& AEvent);
     void OnReparent(const XReparentEvent& AEvent);
     void OnMapChange(bool AMapped) {
-        // Contents drawn before the server's first Expose after a map are lost.
-        if (!AMapped) FExposed = false;
+        if (!AMapped) FPresenter.OnUnmap();
         RefreshShowState(0);
     }
-    void OnExpose() { FExposed = true; }
     // AChanged: the state property that changed (WM_STATE or _NET_WM_STATE),
     // read again; 0 when only the mapping changed. The other is as last read.
     void RefreshShowState(Atom AChanged);
-    void OnShmCompletion() { FShmPending = false; }
     // Records the keyboard focus; true when it changed.
     bool SetFocused(bool AValue) {
         const bool Changed = FFocused != AValue;
@@ -210,22 +247,12 @@ public:
     }
 
 private:
-    bool Alive() const { return FOwner && !FOwner->Lost() && !FGone; }
     void ReportBounds(int ALeft, int ATop, int AWidth, int AHeight);
     void WriteSizeHints(int ALeft, int ATop, int AWidth, int AHeight);
     void WriteMotifHints();
     void WriteInitialState(TShowState AState);
     void SendNetWmState(long AAction);
     TShowState QueryShowState(Atom AChanged);
-    // Present's pixels (x11_present.cpp).
-    bool EnsureImage(int AWidth, int AHeight);
-    bool CreateShmImage(int AWidth, int AHeight);
-    void DestroyImage();
-    void WaitShmIdle();
-    void Convert(const TPixelView& ABuffer, const RECT& ARect);
-    // XPutImage of the rectangles straight from the buffer; false when the
-    // visual stores pixels otherwise than the buffer does.
-    bool PutDirect(const TPixelView& ABuffer, const std::vector<RECT>& ARects);
 
     TX11Backend* FOwner;
     ::Window FWindow = 0;
@@ -241,18 +268,10 @@ private:
     std::vector<unsigned long> FNetWmStates;
     bool FGone = false;   // destroyed by someone else
     bool FFocused = false;
-    bool FExposed = false;  // the server has exposed the window since it was last mapped
-    unsigned FFramesShown = 0;  // presents made while exposed
     // What the window layer was last told.
     int FLeft, FTop, FWidth, FHeight;
     TShowState FState = TShowState::Normal;
-
-    GC FGC = nullptr;
-    XImage* FImage = nullptr;
-    XShmSegmentInfo FShmInfo{};
-    bool FShmImage = false;
-    bool FShmPending = false;
-    bool FDirectUnusable = false;  // the visual's layout is not the buffer's
+    TX11Presenter FPresenter{*this};
 };
 
 }  // namespace Windows::Backend::X11

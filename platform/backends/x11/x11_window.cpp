@@ -142,7 +142,7 @@ TX11Window::TX11Window(TX11Backend& AOwner, const TTopLevelParams& AParams)
         throw SysUtils::Exception("The X server refused to create a window (error " + std::to_string(Error) + ")");
     }
     FParent = AOwner.Root();
-    FGC = XCreateGC(D, FWindow, 0, nullptr);
+    FPresenter.Open();
 
     const TAtoms& A = AOwner.Atoms();
     Atom Protocols[] = {A.WmDeleteWindow};
@@ -170,10 +170,7 @@ TX11Window::~TX11Window() {
 
 void TX11Window::Orphan() {
     if (!FOwner) return;
-    DestroyImage();
-    // Freeing the GC also frees Xlib's memory for it; on a lost connection
-    // Xlib drops the request and does only that.
-    XFreeGC(FOwner->Dpy(), FGC);
+    FPresenter.Close();
     if (!FOwner->Lost() && !FGone) {
         XDestroyWindow(FOwner->Dpy(), FWindow);
         XFlush(FOwner->Dpy());
