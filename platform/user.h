@@ -354,8 +354,8 @@ BOOL EndPaint(HWND AWindow, const PAINTSTRUCT* APaint);
 // Mouse messages go to the capture window wherever the pointer is. Pressing a
 // button captures the pointer for the window pressed until every button is up
 // again, even without SetCapture. WM_CAPTURECHANGED tells the window that loses
-// an explicit capture. A popup that grabs the display's input (IBackend::GrabInput)
-// takes the capture as well, to get the pointer outside itself.
+// an explicit capture. A popup that grabs the display's input (the backend
+// screen's GrabInput) takes the capture as well, to get the pointer outside itself.
 HWND SetCapture(HWND AWindow);
 BOOL ReleaseCapture();
 HWND GetCapture();
@@ -472,7 +472,8 @@ BOOL TrackPopupMenu(HMENU AMenu, UINT AFlags, int X, int Y, int AReserved, HWND 
 // forgetting the state of the one before, as ShutdownWindowLayer). Without a
 // call, the first top-level window starts Backend::CreateBackend().
 void SetBackend(std::unique_ptr<Backend::IBackend> ABackend);
-// Ours, main thread: the backend in use, null when none has started.
+// Ours, main thread: the backend in use (platform/backend.h), null when none
+// has started.
 Backend::IBackend* CurrentBackend();
 // Ours. Main thread. Starts the display backend now, as the first top-level
 // window would (Backend::CreateBackend, unless one is installed). Raises

@@ -15,8 +15,10 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,7 +77,7 @@ struct TWindow {
     std::vector<TOpenDC> DCs;
 
     // Top-level windows only.
-    std::unique_ptr<Backend::ITopLevelWindow> Native;
+    std::unique_ptr<Backend::IWindow> Native;
     std::shared_ptr<TBackBuffer> Buffer;
     Backend::TShowState ShowState = Backend::TShowState::Normal;
     RECT RestoreBounds{0, 0, 0, 0};  // left, top, width, height before maximizing
@@ -116,6 +118,13 @@ struct TLastPress {
     bool Valid = false;
 };
 
+// Told of each popup menu TrackPopupMenu shows, once it is drawn and presented:
+// the menu, its own top-level window and that window's top-left corner on the
+// screen. Returns the command to choose (one that is not an enabled item of the
+// menu dismisses it, as 0 does), or nothing to leave the choice to the user.
+// Tests of a display without a user install one (Headless::SetMenuChooser).
+using TPopupMenuObserver = std::function<std::optional<UINT>(HMENU AMenu, HWND APopup, POINT ATopLeft)>;
+
 struct TState {
     std::recursive_mutex Tree;
     Handles::THandleTable<TWindow> Windows{Handles::THandleType::Window};
@@ -147,6 +156,7 @@ struct TState {
     std::shared_ptr<Backend::IBackend> Backend;
     bool DisplayLost = false;  // main thread
     std::string DisplayLostMessage;
+    TPopupMenuObserver PopupMenuObserver;  // main thread; ShutdownWindowLayer removes it
 
     std::atomic<bool> FlushPending{false};
     std::atomic<std::thread::id> MainThread{};
@@ -259,6 +269,9 @@ void KillTimersOf(HWND AWindow);
 void ResetQueue();
 // The backend, started on first need (main thread).
 Backend::IBackend& EnsureBackend();
+// The screen area that maximized windows fill and popup menus stay inside: the
+// display's, or 0, 0, 1024, 768 when it does not say (main thread).
+RECT WorkArea();
 // Handles a window-manager event from the display (main thread).
 void HandleDisplayEvent(const Backend::TEvent& AEvent);
 

@@ -50,7 +50,7 @@ public:
     TMenuTracker(HMENU AMenu, HWND AOwner) : FMenu(AMenu), FOwner(AOwner) {}
     ~TMenuTracker() {
         if (FCaptured && GetCapture() == FCaptured) ReleaseCapture();
-        if (FGrabbed) User::EnsureBackend().UngrabInput();
+        if (FGrabbed) User::EnsureBackend().Screen().UngrabInput();
         while (!FLevels.empty()) CloseDeepest();
         if (FReplay.Kind == Backend::TEventKind::ButtonPress) User::ReplayPress(FReplay);
     }
@@ -58,17 +58,18 @@ public:
     // The command chosen, 0 when the menu was dismissed.
     UINT Run(UINT AFlags, int X, int Y) {
         if (!Open(FMenu, X, Y, AFlags, -1)) return 0;
-        Backend::IBackend& Display = User::EnsureBackend();
-        FGrabbed = Display.GrabInput(FLevels[0]->Window);
+        FGrabbed = User::EnsureBackend().Screen().GrabInput(FLevels[0]->Window);
         // The pointer's messages come to the menu wherever it is, also over
         // no window of ours (a click there dismisses the menu).
         FCaptured = FLevels[0]->Window;
         SetCapture(FCaptured);
         User::FlushBuffers();
-        UINT Chosen = 0;
-        if (Display.ChooseMenuItem(Backend::TMenuRequest{FMenu, FLevels[0]->Window, FLevels[0]->X, FLevels[0]->Y},
-                                   Chosen))
-            return Choosable(FMenu, Chosen) ? Chosen : 0;
+        // A copy: the observer may install another one.
+        if (const User::TPopupMenuObserver Observer = User::State().PopupMenuObserver) {
+            const TLevel& First = *FLevels[0];
+            if (const std::optional<UINT> Chosen = Observer(FMenu, First.Window, POINT{First.X, First.Y}))
+                return Choosable(FMenu, *Chosen) ? *Chosen : 0;
+        }
         return Loop();
     }
 
@@ -113,7 +114,7 @@ private:
         else if (AFlags & TPM_BOTTOMALIGN) Y -= H;
         // Back into the work area: a menu that would run off the bottom opens
         // above its point instead, one that would run off the right is pushed left.
-        const RECT Work = User::EnsureBackend().WorkArea();
+        const RECT Work = User::WorkArea();
         if (Y + H > Work.bottom) Y = (Y - H >= Work.top) ? Y - H : std::max(LONG(Work.top), Work.bottom - H);
         if (X + W > Work.right) X = std::max(LONG(Work.left), Work.right - W);
         X = std::max(X, int(Work.left));
@@ -201,7 +202,7 @@ private:
         TLevel& Sub = *FLevels.back();
         // No room on the right: open on the left of the parent instead.
         if (Sub.X < Right) {
-            const int Left = std::max(int(User::EnsureBackend().WorkArea().left), L.X - Sub.Layout.Width + 2);
+            const int Left = std::max(int(User::WorkArea().left), L.X - Sub.Layout.Width + 2);
             Sub.X = Left;
             SetWindowPos(Sub.Window, HWND_TOP, Sub.X, Sub.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
         }

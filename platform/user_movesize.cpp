@@ -54,7 +54,7 @@ public:
     TMoveSizeLoop(HWND AWindow, bool AMove) : FWindow(AWindow), FMove(AMove) {}
 
     ~TMoveSizeLoop() {
-        if (FGrabbed) EnsureBackend().UngrabInput();
+        if (FGrabbed) EnsureBackend().Screen().UngrabInput();
         Running = false;
     }
 
@@ -63,7 +63,7 @@ public:
         GetWindowRect(FWindow, &FOriginal);
         // Without the input (someone else holds it) the loop would wait for keys
         // that never come.
-        FGrabbed = EnsureBackend().GrabInput(FWindow);
+        FGrabbed = EnsureBackend().Screen().GrabInput(FWindow);
         if (!FGrabbed) return;
         Deliver(FWindow, WM_ENTERSIZEMOVE, 0, 0);
         bool Restore = false;
@@ -145,8 +145,7 @@ void KeyboardMoveSize(HWND ATopLevel, bool AMove) {
     // The display's mode needs the keyboard and the pointer for itself, and ours
     // takes them again: nothing of ours may hold them now.
     ReleaseCapture();
-    Backend::IBackend& Display = EnsureBackend();
-    Display.UngrabInput();
+    EnsureBackend().Screen().UngrabInput();
     if (W->Native && W->Native->BeginKeyboardMoveSize(AMove)) return;
     if (!W->Alive) return;
     TMoveSizeLoop(ATopLevel, AMove).Run();

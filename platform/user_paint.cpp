@@ -195,12 +195,13 @@ void FlushBuffers() {
         if (!B) continue;
         std::vector<RECT> Dirty = B->TakeDirty();
         if (Dirty.empty()) continue;
-        const unsigned ShownBefore = W->Native->FramesShown();
+        Backend::IPresenter& Presenter = W->Native->Presenter();
+        const unsigned ShownBefore = Presenter.FramesShown();
         {
             std::lock_guard Lock(B->Mutex);
-            W->Native->Present(B->Surface, Dirty);
+            Presenter.Present(B->Surface, Dirty);
         }
-        if (ShownBefore == 0 && W->Native->FramesShown() > 0) PostMessageA(W->Handle, WM_FRAMESHOWN, 0, 0);
+        if (ShownBefore == 0 && Presenter.FramesShown() > 0) PostMessageA(W->Handle, WM_FRAMESHOWN, 0, 0);
     }
 }
 
@@ -261,7 +262,7 @@ BOOL ValidateRect(HWND AWindow, const RECT* ARect) {
 BOOL GdiFlush() {
     if (!OnMainThread()) return FALSE;
     FlushBuffers();
-    if (Backend::IBackend* B = CurrentBackend()) B->Sync();
+    if (Backend::IBackend* B = CurrentBackend()) B->Events().Sync();
     return TRUE;
 }
 
@@ -269,7 +270,7 @@ UINT GetWindowFramesShown(HWND AWindow) {
     if (!OnMainThread()) return 0;
     TTreeLock Lock = LockTree();
     PWindow W = Find(AWindow);
-    return W && W->Native ? W->Native->FramesShown() : 0;
+    return W && W->Native ? W->Native->Presenter().FramesShown() : 0;
 }
 
 BOOL GetUpdateRect(HWND AWindow, RECT* ARect, BOOL /*AErase*/) {

@@ -66,8 +66,9 @@ void PollBackend() {
         B = S.Backend;
     }
     if (!B) return;
+    Backend::IEventSource& Events = B->Events();
     Backend::TEvent E;
-    while (B->PollEvent(E)) {
+    while (Events.PollEvent(E)) {
         if (E.Kind == Backend::TEventKind::DisplayLost) {
             S.DisplayLost = true;
             S.DisplayLostMessage = E.Message.empty() ? std::string("no reason given") : E.Message;
@@ -220,7 +221,7 @@ bool WaitForWork(int ATimeoutMs) {
         B = S.Backend;
     }
     if (B) {
-        B->WaitEvents(Timeout);
+        B->Events().WaitEvents(Timeout);
     } else {
         std::unique_lock Lock(S.QueueMutex);
         auto Ready = [&] { return !S.Posted.empty() || !S.Requests.empty() || S.WakePending; };
@@ -300,6 +301,8 @@ Backend::IBackend& EnsureBackend() {
     return *S.Backend;
 }
 
+RECT WorkArea() { return EnsureBackend().Screen().WorkArea().value_or(RECT{0, 0, 1024, 768}); }
+
 }  // namespace Windows::User
 
 namespace Windows {
@@ -359,7 +362,7 @@ void WakeMainThread() {
         std::lock_guard Lock(S.BackendMutex);
         B = S.Backend;
     }
-    if (B) B->Wake();
+    if (B) B->Events().Wake();
 }
 
 LRESULT SendMessageA(HWND AWindow, UINT AMsg, WPARAM AWParam, LPARAM ALParam) {
@@ -524,6 +527,7 @@ void ShutdownWindowLayer() {
     Old.reset();
     S.DisplayLost = false;
     S.DisplayLostMessage.clear();
+    S.PopupMenuObserver = nullptr;
     S.FlushPending = false;
 }
 

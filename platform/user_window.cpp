@@ -118,7 +118,7 @@ void ApplyShowState(const PWindow& W, Backend::TShowState AState, bool AFromDisp
     if (AState == TShowState::Maximized) {
         if (Old == TShowState::Normal) W->RestoreBounds = Target;
         if (!AFromDisplay) {
-            RECT Work = EnsureBackend().WorkArea();
+            RECT Work = WorkArea();
             Target = RECT{Work.left, Work.top, Work.right - Work.left, Work.bottom - Work.top};
         }
     } else if (AState == TShowState::Normal && Old == TShowState::Maximized && !AFromDisplay) {
@@ -193,7 +193,7 @@ void DestroyTree(const PWindow& W) {
     // A handler may have created children while being destroyed: they go too.
     DestroyChildren(W);
     Deliver(W->Handle, WM_NCDESTROY, 0, 0);
-    std::unique_ptr<Backend::ITopLevelWindow> Native;
+    std::unique_ptr<Backend::IWindow> Native;
     {
         TTreeLock Lock = LockTree();
         ForgetSubtree(W.get());
@@ -426,7 +426,7 @@ HWND SetParent(HWND AWindow, HWND ANewParent) {
         WasTopLevel = IsTopLevel(W.get());
         if (W->Parent && ShownInTree(W.get())) InvalidateUnder(W.get());
     }
-    std::unique_ptr<Backend::ITopLevelWindow> OldNative;
+    std::unique_ptr<Backend::IWindow> OldNative;
     if (WillBeTopLevel && !WasTopLevel) {
         W->Native = EnsureBackend().CreateTopLevel(TopLevelParams(*W));
         std::shared_ptr<TBackBuffer> Buffer = NewBackBuffer(W->Width, W->Height);

@@ -45,7 +45,7 @@ class CaptionKinds : public CaptionActions, public ::testing::WithParamInterface
 TEST_P(CaptionKinds, TheActionThenOnMouseUp) {
     const KindCase& C = GetParam();
     TTestButton* B = Watched(C.Kind);
-    Headless::SetMenuChooser([this](const Backend::TMenuRequest&) {
+    Headless::SetMenuChooser([this](const Headless::TMenuRequest&) {
         Journal.push_back("Menu");
         return 0u;
     });
@@ -72,7 +72,7 @@ TEST_F(CaptionActions, TheSystemMenuOpensUnderTheButton) {
     TTestButton* B = Watched(MorphBitButton::bkSysMenu);
     B->SetControlMenu(Menu);
     int X = -1, Y = -1;
-    Headless::SetMenuChooser([&](const Backend::TMenuRequest& ARequest) {
+    Headless::SetMenuChooser([&](const Headless::TMenuRequest& ARequest) {
         X = ARequest.X;
         Y = ARequest.Y;
         Journal.push_back("Menu");
@@ -146,7 +146,7 @@ TEST_F(CaptionActions, HelpSearchesUpThroughTheParents) {
 }
 
 TEST_F(CaptionActions, ADoubleClickClosesOnlyForTheSystemMenu) {
-    Headless::SetMenuChooser([](const Backend::TMenuRequest&) { return 0u; });
+    Headless::SetMenuChooser([](const Headless::TMenuRequest&) { return 0u; });
     for (TButtonKind Kind : {MorphBitButton::bkCustom, MorphBitButton::bkMaxButton, MorphBitButton::bkSysMenu}) {
         Journal.clear();
         TTestButton* B = Watched(Kind);

@@ -113,7 +113,7 @@ protected:
         TTestButton* B = AddButton(MorphBitButton::bkSysMenu);
         B->SetControlMenu(Menu);
         int Opened = 0;
-        Headless::SetMenuChooser([&](const Windows::Backend::TMenuRequest&) {
+        Headless::SetMenuChooser([&](const Windows::Headless::TMenuRequest&) {
             if (++Opened > 1) return 0u;
             Headless::AdvanceClock(AGapMs);
             Headless::Click();

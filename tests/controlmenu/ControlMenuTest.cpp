@@ -93,7 +93,7 @@ TEST_F(CaptionFixture, ChoosingACopyClicksTheInputItemAndAHeaderNever) {
     Header->Add(Leaf);
     Popup->Items()->Add(Header);
     auto Choose = [&](uint16_t ACommand) {
-        Headless::SetMenuChooser([ACommand](const Backend::TMenuRequest&) { return UINT(ACommand); });
+        Headless::SetMenuChooser([ACommand](const Headless::TMenuRequest&) { return UINT(ACommand); });
         Menu->GetOutputMenu()->Popup(10, 10);
     };
     Choose(About->Command());
@@ -185,7 +185,7 @@ TEST_F(CaptionFixture, TheStandardItemsActOnTheForm) {
     auto Choose = [&](int AIndex) {
         TPopupMenu* Out = Menu->GetOutputMenu();
         const uint16_t Command = Out->Items()->Items(AIndex)->Command();
-        Headless::SetMenuChooser([Command](const Backend::TMenuRequest&) { return UINT(Command); });
+        Headless::SetMenuChooser([Command](const Headless::TMenuRequest&) { return UINT(Command); });
         Out->Popup(10, 10);
         Windows::ProcessMessages();
     };
@@ -217,7 +217,7 @@ TEST_F(CaptionFixture, MoveAndSizeRunTheKeyboardLoop) {
     auto Choose = [&](int AIndex, std::vector<unsigned> AKeys) {
         TPopupMenu* Out = Menu->GetOutputMenu();
         const uint16_t Command = Out->Items()->Items(AIndex)->Command();
-        Headless::SetMenuChooser([Command, AKeys](const Backend::TMenuRequest&) {
+        Headless::SetMenuChooser([Command, AKeys](const Headless::TMenuRequest&) {
             for (unsigned K : AKeys) Headless::Key(K);
             return UINT(Command);
         });

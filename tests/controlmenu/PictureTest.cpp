@@ -15,7 +15,7 @@ TEST_P(ControlMenuPicture, LooksAsItDid) {
     TTestButton* Button = AddButton(MorphBitButton::bkSysMenu);
     Button->SetControlMenu(Menu);
     TestPng::TImage Picture;
-    Headless::SetMenuChooser([&](const Windows::Backend::TMenuRequest& ARequest) {
+    Headless::SetMenuChooser([&](const Windows::Headless::TMenuRequest& ARequest) {
         const Headless::TSnapshot S = Headless::Snapshot(ARequest.Popup);
         Picture.Width = S.Width;
         Picture.Height = S.Height;

@@ -269,7 +269,7 @@ TEST_F(DemoFixture, MaximizedEveryControlKeepsItsPlaceAndRestoreBringsItBack) {
     for (int I = 0; I < Form1->ControlCount(); ++I) EXPECT_EQ(Place(Form1->Controls(I)), Before[size_t(I)]);
     EXPECT_TRUE(RestoreEnabled());
     // Restore, chosen in the menu the system-menu button opens.
-    Headless::SetMenuChooser([](const Windows::Backend::TMenuRequest& ARequest) {
+    Headless::SetMenuChooser([](const Windows::Headless::TMenuRequest& ARequest) {
         EXPECT_EQ(Windows::GetMenuText(ARequest.Menu, 0, Windows::MF_BYPOSITION), "&Restore");
         return Windows::GetMenuItemID(ARequest.Menu, 0);
     });
@@ -282,7 +282,7 @@ TEST_F(DemoFixture, MaximizedEveryControlKeepsItsPlaceAndRestoreBringsItBack) {
 // "About Lustrel set" and clicks on the free buttons do nothing at all.
 TEST_F(DemoFixture, TheAboutItemAndTheFreeButtonsDoNothing) {
     Windows::UINT About = 0;
-    Headless::SetMenuChooser([&](const Windows::Backend::TMenuRequest& ARequest) {
+    Headless::SetMenuChooser([&](const Windows::Headless::TMenuRequest& ARequest) {
         const int Count = Windows::GetMenuItemCount(ARequest.Menu);
         About = Windows::GetMenuItemID(ARequest.Menu, Count - 1);
         EXPECT_EQ(Windows::GetMenuText(ARequest.Menu, Windows::UINT(Count - 1), Windows::MF_BYPOSITION),

@@ -128,7 +128,7 @@ protected:
         MenuFixture::TearDown();
     }
     void Choose(uint16_t ACommand) {
-        Headless::SetMenuChooser([ACommand](const Windows::Backend::TMenuRequest&) { return Windows::UINT(ACommand); });
+        Headless::SetMenuChooser([ACommand](const Headless::TMenuRequest&) { return Windows::UINT(ACommand); });
     }
     std::unique_ptr<Forms::TForm> Form;
 };
@@ -178,7 +178,7 @@ TEST_F(PopupMenus, AlignmentPlacesTheMenuAroundThePoint) {
     auto* Menu = new TPopupMenu(Form.get());
     Menu->Items()->Add(NewItem("Item", 0, false, true, {}, 0, ""));
     int Left = 0, Width = 0;
-    Headless::SetMenuChooser([&](const Windows::Backend::TMenuRequest& R) {
+    Headless::SetMenuChooser([&](const Headless::TMenuRequest& R) {
         Windows::RECT B;
         Windows::GetWindowRect(R.Popup, &B);
         Left = R.X;

@@ -157,7 +157,7 @@ TEST_F(Tracking, TheMouseChoosesAndAClickOutsideDismisses) {
     // Input made while the menu is up, which has the pointer to itself then:
     // a click on the grayed item does nothing, one over no window of ours dismisses.
     const POINT Gray = ItemCentre(Menu, 2, 200, 150);
-    Headless::SetMenuChooser([&](const Backend::TMenuRequest&) {
+    Headless::SetMenuChooser([&](const Headless::TMenuRequest&) {
         Headless::MoveMouse(Gray.x, Gray.y);
         Headless::Click();
         Headless::MoveMouse(20, 20);
@@ -199,7 +199,7 @@ TEST_F(Tracking, APressOutsideGoesOnToTheWindowUnderThePointer) {
         Seen.clear();
         Headless::Click();
         ProcessMessages();
-        Headless::SetMenuChooser([&](const Backend::TMenuRequest&) {
+        Headless::SetMenuChooser([&](const Headless::TMenuRequest&) {
             Headless::AdvanceClock(C.Gap);
             Headless::Click();
             return Headless::MenuInteractive;
@@ -227,7 +227,7 @@ TEST_F(Tracking, TheChooserSeesTheDrawnMenuAndItsChoiceIsChecked) {
     HWND Popup = 0;
     int Left = -1, Top = -1;
     COLORREF Corner = 0;
-    Headless::SetMenuChooser([&](const Backend::TMenuRequest& R) {
+    Headless::SetMenuChooser([&](const Headless::TMenuRequest& R) {
         Popup = R.Popup;
         Left = R.X;
         Top = R.Y;
@@ -242,10 +242,10 @@ TEST_F(Tracking, TheChooserSeesTheDrawnMenuAndItsChoiceIsChecked) {
 
     // A grayed item, an item of no menu, or a submenu's header are no choice.
     for (UINT Bad : {12u, 99u, 0u}) {
-        Headless::SetMenuChooser([&](const Backend::TMenuRequest&) { return Bad; });
+        Headless::SetMenuChooser([&](const Headless::TMenuRequest&) { return Bad; });
         EXPECT_EQ(Track(), 0u) << Bad;
     }
-    Headless::SetMenuChooser([](const Backend::TMenuRequest&) { return 31u; });
+    Headless::SetMenuChooser([](const Headless::TMenuRequest&) { return 31u; });
     EXPECT_EQ(Track(), 31u) << "items of submenus are choices too";
 }
 
@@ -255,7 +255,7 @@ TEST_F(Tracking, AlignmentAndTheWorkAreaPlaceTheMenu) {
         int X, Y;
     };
     int Width = 0, Height = 0, Left = 0, Top = 0;
-    Headless::SetMenuChooser([&](const Backend::TMenuRequest& R) {
+    Headless::SetMenuChooser([&](const Headless::TMenuRequest& R) {
         RECT Bounds;
         GetWindowRect(R.Popup, &Bounds);
         Width = Bounds.right - Bounds.left;
@@ -282,7 +282,7 @@ TEST_F(Tracking, WithoutReturnCmdTheOwnerGetsWmCommand) {
     const HWND Owner = Classes::AllocateHWnd([&](Messages::TMessage& M) {
         if (M.Msg == Messages::WM_COMMAND) Commands.push_back(M.WParam);
     });
-    Headless::SetMenuChooser([](const Backend::TMenuRequest&) { return 15u; });
+    Headless::SetMenuChooser([](const Headless::TMenuRequest&) { return 15u; });
     EXPECT_EQ(TrackPopupMenu(Menu, 0, 10, 10, 0, Owner, nullptr), TRUE);
     ProcessMessages();
     EXPECT_EQ(Commands, std::vector<WPARAM>{15});
@@ -309,7 +309,7 @@ TEST_F(Tracking, BadMenusAndNestedTracking) {
     DestroyMenu(Empty);
     BOOL Inner = TRUE;
     DWORD InnerError = 0;
-    Headless::SetMenuChooser([&](const Backend::TMenuRequest&) {
+    Headless::SetMenuChooser([&](const Headless::TMenuRequest&) {
         Inner = TrackPopupMenu(Menu, TPM_RETURNCMD, 0, 0, 0, 0, nullptr);
         InnerError = GetLastError();
         return 10u;

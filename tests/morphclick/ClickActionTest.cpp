@@ -27,7 +27,7 @@ TEST_P(ClickActions, OnlyALeftClickActs) {
         Journal.push_back("Close");
         AAction = Forms::caHide;
     });
-    Headless::SetMenuChooser([&](const Windows::Backend::TMenuRequest&) {
+    Headless::SetMenuChooser([&](const Windows::Headless::TMenuRequest&) {
         Journal.push_back("Menu");
         return 0u;
     });

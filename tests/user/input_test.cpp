@@ -185,7 +185,7 @@ TEST_F(Input, AGrabByAPopupTakesThePointerAway) {
     ProcessMessages();
     EXPECT_EQ(GetActiveWindow(), Top);  // popups never take the focus
     // The display sends it the pointer; the capture makes the window layer deliver it there.
-    CurrentBackend()->GrabInput(Popup);
+    CurrentBackend()->Screen().GrabInput(Popup);
     SetCapture(Popup);
     EXPECT_EQ(Tracking(), TSeen({{Left, CM_MOUSELEAVE}}));
     Headless::MoveMouse(120, 120);  // over Left, but the popup has the grab
@@ -196,7 +196,7 @@ TEST_F(Input, AGrabByAPopupTakesThePointerAway) {
     EXPECT_EQ(Log.Count(Left, WM_MOUSEMOVE), 0u);
     Log.Clear();
     ReleaseCapture();
-    CurrentBackend()->UngrabInput();
+    CurrentBackend()->Screen().UngrabInput();
     EXPECT_EQ(Tracking(), TSeen({{Left, CM_MOUSEENTER}}));
 }
 

@@ -85,7 +85,7 @@ TEST(X11Connection, ALostDisplayBecomesAnEventNotAnExit) {
 
     Server.Kill();
     testing::internal::CaptureStderr();
-    auto Lost = WaitForEvent(*Backend, [](const TEvent& E) { return E.Kind == TEventKind::DisplayLost; }, 10000);
+    auto Lost = WaitForEvent(Backend->Events(), [](const TEvent& E) { return E.Kind == TEventKind::DisplayLost; }, 10000);
     const std::string Said = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(Lost);
     EXPECT_NE(Lost->Message.find(Server.DisplayName()), std::string::npos) << Lost->Message;
@@ -94,16 +94,16 @@ TEST(X11Connection, ALostDisplayBecomesAnEventNotAnExit) {
 
     // Everything after that is harmless, and nothing waits forever.
     TBuffer Pixels(64, 48);
-    Window->Present(Pixels.View(), {RECT{0, 0, 64, 48}});
+    Window->Presenter().Present(Pixels.View(), {RECT{0, 0, 64, 48}});
     Window->SetBounds(1, 2, 30, 40);
     Window->Hide();
-    EXPECT_FALSE(Backend->GrabInput(201));
+    EXPECT_FALSE(Backend->Screen().GrabInput(201));
     EXPECT_THROW(Backend->CreateTopLevel(Params), SysUtils::Exception);
     const uint64_t Start = X11::NowMs();
-    Backend->WaitEvents(100);
+    Backend->Events().WaitEvents(100);
     EXPECT_LT(X11::NowMs() - Start, 5000u);
     TEvent Event;
-    EXPECT_FALSE(Backend->PollEvent(Event)) << "DisplayLost is reported once";
+    EXPECT_FALSE(Backend->Events().PollEvent(Event)) << "DisplayLost is reported once";
     Window.reset();
     Backend.reset();
 }
@@ -122,11 +122,11 @@ TEST(X11Connection, ConvertsToAVisualOfAnotherLayout) {
     Params.Popup = true;  // no window manager on this server
     auto Window = Backend->CreateTopLevel(Params);
     Window->Show();
-    ASSERT_TRUE(WaitForEvent(*Backend, [](const TEvent& E) { return E.Kind == X11::KindExpose; }));
+    ASSERT_TRUE(WaitForEvent(Backend->Events(), [](const TEvent& E) { return E.Kind == X11::KindExpose; }));
 
     TBuffer Pixels(96, 64);
     Pixels.FillPattern(0x5A5A5A);
-    Window->Present(Pixels.View(), {RECT{0, 0, 96, 64}});
+    Window->Presenter().Present(Pixels.View(), {RECT{0, 0, 96, 64}});
     auto& X11Backend = dynamic_cast<X11::TX11Backend&>(*Backend);
     XSync(X11Backend.Dpy(), False);
 

@@ -43,8 +43,10 @@ TEST_F(InputTest, PointerMovesButtonsAndLeaving) {
 
     ASSERT_EQ(Shell("xdotool mousemove 700 700"), 0);
     EXPECT_TRUE(WaitForEvent(Backend(), [](const TEvent& E) { return IsKind(E, TEventKind::PointerLeave, 101); }));
-    EXPECT_EQ(Backend().CursorPos().x, 700);
-    EXPECT_EQ(Backend().CursorPos().y, 700);
+    const std::optional<POINT> Pointer = Backend().CursorPos();
+    ASSERT_TRUE(Pointer);
+    EXPECT_EQ(Pointer->x, 700);
+    EXPECT_EQ(Pointer->y, 700);
 }
 
 struct TKeyCase {
@@ -238,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, KeyboardMoveSizeTest, ::testing::Values(true, fa
 TEST_F(InputTest, WorkAreaIsTheWindowManagersOfTheCurrentDesktop) {
     const auto Area = Property(DefaultRootWindow(FProbe), "_NET_WORKAREA", XA_CARDINAL);
     ASSERT_GE(Area.size(), 4u) << "openbox publishes a work area";
-    const RECT Work = Backend().WorkArea();
+    const RECT Work = Backend().WorkArea().value();
     EXPECT_EQ(Work.left, LONG(Area[0]));
     EXPECT_EQ(Work.top, LONG(Area[1]));
     EXPECT_EQ(Work.right, LONG(Area[0] + Area[2]));

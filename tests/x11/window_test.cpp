@@ -34,7 +34,7 @@ TEST_P(PresentTest, ShowsExactlyTheDirtyRectangles) {
     ShowAndWait(*Window, 11);
     TBuffer Old(W, H);
     Old.FillPattern(0);
-    Window->Present(Old.View(), {RECT{0, 0, W, H}});
+    Window->Presenter().Present(Old.View(), {RECT{0, 0, W, H}});
     SyncBackend();
     EXPECT_EQ(Capture(FProbe, XId(*Window), W, H), Old.Pixels);
     EXPECT_EQ(Backend().ShmUsable(), GetParam() != TPresentPath::PutImage) << "MIT-SHM on a local Xvfb must attach";
@@ -50,7 +50,7 @@ TEST_P(PresentTest, ShowsExactlyTheDirtyRectangles) {
     for (const auto& Dirty : Cases) {
         TBuffer New(W, H);
         New.FillPattern(Seed);
-        Window->Present(New.View(), Dirty);
+        Window->Presenter().Present(New.View(), Dirty);
         SyncBackend();
         const auto Shown = Capture(FProbe, XId(*Window), W, H);
         ASSERT_EQ(Shown.size(), Old.Pixels.size());
@@ -73,12 +73,12 @@ TEST_P(PresentTest, FollowsABufferThatChangesSize) {
     ShowAndWait(*Window, 12);
     TBuffer Small(120, 90);
     Small.FillPattern(7);
-    Window->Present(Small.View(), {RECT{0, 0, 120, 90}});
+    Window->Presenter().Present(Small.View(), {RECT{0, 0, 120, 90}});
     Window->SetBounds(40, 40, 240, 160);
     ASSERT_TRUE(WaitForEvent(Backend(), [](const TEvent& E) { return IsKind(E, TEventKind::Configure, 12); }));
     TBuffer Large(240, 160);
     Large.FillPattern(99);
-    Window->Present(Large.View(), {RECT{0, 0, 240, 160}});
+    Window->Presenter().Present(Large.View(), {RECT{0, 0, 240, 160}});
     SyncBackend();
     EXPECT_EQ(Capture(FProbe, XId(*Window), 240, 160), Large.Pixels);
 
@@ -90,12 +90,12 @@ TEST_P(PresentTest, FollowsABufferThatChangesSize) {
     }));
     TBuffer Huge(600, 500);
     Huge.FillPattern(5);
-    Window->Present(Huge.View(), {RECT{0, 0, 600, 500}});
+    Window->Presenter().Present(Huge.View(), {RECT{0, 0, 600, 500}});
     SyncBackend();
     EXPECT_EQ(Capture(FProbe, XId(*Window), 600, 500), Huge.Pixels);
     for (int Y = 10; Y < 30; ++Y)
         for (int X = 20; X < 60; ++X) Huge.Pixels[size_t(Y) * 600 + size_t(X)] = 0x123456;
-    Window->Present(Huge.View(), {RECT{20, 10, 60, 30}});
+    Window->Presenter().Present(Huge.View(), {RECT{20, 10, 60, 30}});
     SyncBackend();
     EXPECT_EQ(Capture(FProbe, XId(*Window), 600, 500), Huge.Pixels);
 }
@@ -106,12 +106,12 @@ TEST_P(PresentTest, FramesShownCountsOnlyWhatTheServerShows) {
     auto Window = Create(13, 60, 60, 80, 60, true);
     TBuffer Frame(80, 60);
     Frame.Fill(0x3366CC);
-    Window->Present(Frame.View(), {RECT{0, 0, 80, 60}});
-    EXPECT_EQ(Window->FramesShown(), 0u);
+    Window->Presenter().Present(Frame.View(), {RECT{0, 0, 80, 60}});
+    EXPECT_EQ(Window->Presenter().FramesShown(), 0u);
 
     ShowAndWait(*Window, 13);
-    Window->Present(Frame.View(), {RECT{0, 0, 80, 60}});
-    EXPECT_EQ(Window->FramesShown(), 1u);
+    Window->Presenter().Present(Frame.View(), {RECT{0, 0, 80, 60}});
+    EXPECT_EQ(Window->Presenter().FramesShown(), 1u);
     SyncBackend();
     EXPECT_EQ(Capture(FProbe, XId(*Window), 80, 60), Frame.Pixels);
 
@@ -121,11 +121,11 @@ TEST_P(PresentTest, FramesShownCountsOnlyWhatTheServerShows) {
     SyncBackend();
     for (TEvent Event; Backend().PollEvent(Event);) {
     }
-    Window->Present(Frame.View(), {RECT{0, 0, 80, 60}});
-    EXPECT_EQ(Window->FramesShown(), 1u);
+    Window->Presenter().Present(Frame.View(), {RECT{0, 0, 80, 60}});
+    EXPECT_EQ(Window->Presenter().FramesShown(), 1u);
     ShowAndWait(*Window, 13);
-    Window->Present(Frame.View(), {RECT{0, 0, 80, 60}});
-    EXPECT_EQ(Window->FramesShown(), 2u);
+    Window->Presenter().Present(Frame.View(), {RECT{0, 0, 80, 60}});
+    EXPECT_EQ(Window->Presenter().FramesShown(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PresentTest,
@@ -277,7 +277,7 @@ TEST_F(WindowTest, ShowStatesRoundTripThroughTheWindowManager) {
 
     Window->SetShowState(TShowState::Maximized);
     ASSERT_TRUE(WaitForEvent(Backend(), StateIs(TShowState::Maximized)));
-    const RECT Work = Backend().WorkArea();
+    const RECT Work = Backend().WorkArea().value();
     EXPECT_TRUE(WaitUntil(Backend(), [&] {
         XGetWindowAttributes(FProbe, Id, &Attributes);
         return Attributes.width > 300 && Attributes.height > 200 && Attributes.width <= Work.right - Work.left;

@@ -96,12 +96,12 @@ void TPrivateXvfb::Kill() {
     FPid = -1;
 }
 
-std::optional<TEvent> WaitForEvent(IBackend& ABackend, const std::function<bool(const TEvent&)>& APredicate,
+std::optional<TEvent> WaitForEvent(IEventSource& AEvents, const std::function<bool(const TEvent&)>& APredicate,
                                    int ATimeoutMs) {
     const uint64_t Deadline = X11::NowMs() + uint64_t(ATimeoutMs);
     for (;;) {
         TEvent Event;
-        while (ABackend.PollEvent(Event)) {
+        while (AEvents.PollEvent(Event)) {
             if (std::getenv("TOVREN_X11_TEST_TRACE"))
                 std::fprintf(stderr, "event %d window %u at %d,%d screen %d,%d button %d key 0x%x\n", int(Event.Kind),
                              Event.Window, Event.X, Event.Y, Event.ScreenX, Event.ScreenY, Event.Button,
@@ -110,19 +110,19 @@ std::optional<TEvent> WaitForEvent(IBackend& ABackend, const std::function<bool(
         }
         const uint64_t Now = X11::NowMs();
         if (Now >= Deadline) return std::nullopt;
-        ABackend.WaitEvents(int(std::min<uint64_t>(Deadline - Now, 100)));
+        AEvents.WaitEvents(int(std::min<uint64_t>(Deadline - Now, 100)));
     }
 }
 
-bool WaitUntil(IBackend& ABackend, const std::function<bool()>& ACondition, int ATimeoutMs) {
+bool WaitUntil(IEventSource& AEvents, const std::function<bool()>& ACondition, int ATimeoutMs) {
     const uint64_t Deadline = X11::NowMs() + uint64_t(ATimeoutMs);
     for (;;) {
         if (ACondition()) return true;
         if (X11::NowMs() >= Deadline) return false;
         TEvent Event;
-        while (ABackend.PollEvent(Event)) {
+        while (AEvents.PollEvent(Event)) {
         }
-        ABackend.WaitEvents(20);
+        AEvents.WaitEvents(20);
     }
 }
 
@@ -142,8 +142,8 @@ void TX11Fixture::TearDown() {
     if (FProbe) XCloseDisplay(FProbe);
 }
 
-std::unique_ptr<ITopLevelWindow> TX11Fixture::Create(HWND AHandle, int ALeft, int ATop, int AWidth, int AHeight,
-                                                     bool ABorderless, bool APopup) {
+std::unique_ptr<IWindow> TX11Fixture::Create(HWND AHandle, int ALeft, int ATop, int AWidth, int AHeight,
+                                             bool ABorderless, bool APopup) {
     TTopLevelParams Params;
     Params.Window = AHandle;
     Params.Left = ALeft;
@@ -156,7 +156,7 @@ std::unique_ptr<ITopLevelWindow> TX11Fixture::Create(HWND AHandle, int ALeft, in
     return FBackend->CreateTopLevel(Params);
 }
 
-void TX11Fixture::ShowAndWait(ITopLevelWindow& AWindow, HWND AHandle) {
+void TX11Fixture::ShowAndWait(IWindow& AWindow, HWND AHandle) {
     AWindow.Show();
     const auto Exposed = WaitForEvent(*FBackend, [AHandle](const TEvent& E) {
         return E.Kind == X11::KindExpose && E.Window == AHandle;
@@ -164,7 +164,7 @@ void TX11Fixture::ShowAndWait(ITopLevelWindow& AWindow, HWND AHandle) {
     ASSERT_TRUE(Exposed) << "window " << AHandle << " was never exposed";
 }
 
-::Window TX11Fixture::XId(ITopLevelWindow& AWindow) { return dynamic_cast<X11::TX11Window&>(AWindow).XWindow(); }
+::Window TX11Fixture::XId(IWindow& AWindow) { return dynamic_cast<X11::TX11Window&>(AWindow).XWindow(); }
 
 int TX11Fixture::MapState(::Window AWindow) {
     XWindowAttributes Attributes{};

@@ -58,11 +58,11 @@ private:
     std::string FDisplay;
 };
 
-// Pumps a backend until an event satisfies the predicate or the time is up.
-std::optional<TEvent> WaitForEvent(IBackend& ABackend, const std::function<bool(const TEvent&)>& APredicate,
+// Pumps an event source until an event satisfies the predicate or the time is up.
+std::optional<TEvent> WaitForEvent(IEventSource& AEvents, const std::function<bool(const TEvent&)>& APredicate,
                                    int ATimeoutMs = 5000);
-// Pumps a backend (throwing its events away) until the condition holds.
-bool WaitUntil(IBackend& ABackend, const std::function<bool()>& ACondition, int ATimeoutMs = 5000);
+// Pumps an event source (throwing its events away) until the condition holds.
+bool WaitUntil(IEventSource& AEvents, const std::function<bool()>& ACondition, int ATimeoutMs = 5000);
 
 // A backend on $DISPLAY (tools/with-xvfb.sh provides one with openbox), plus a
 // probe connection to check what the server and the window manager did.
@@ -73,10 +73,10 @@ protected:
 
     X11::TX11Backend& Backend() { return *FBackend; }
     // Creates a top-level window for handle AHandle; Show() waits for it to be exposed.
-    std::unique_ptr<ITopLevelWindow> Create(HWND AHandle, int ALeft, int ATop, int AWidth, int AHeight,
-                                            bool ABorderless = false, bool APopup = false);
-    void ShowAndWait(ITopLevelWindow& AWindow, HWND AHandle);
-    static ::Window XId(ITopLevelWindow& AWindow);
+    std::unique_ptr<IWindow> Create(HWND AHandle, int ALeft, int ATop, int AWidth, int AHeight,
+                                    bool ABorderless = false, bool APopup = false);
+    void ShowAndWait(IWindow& AWindow, HWND AHandle);
+    static ::Window XId(IWindow& AWindow);
     // The server's map state of the window (IsUnmapped, IsUnviewable, IsViewable), read by the probe.
     int MapState(::Window AWindow);
     // The window's top-left corner in root coordinates, as the server has it.

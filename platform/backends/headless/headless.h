@@ -11,8 +11,9 @@
 // order they were shown or raised (the last on top); hidden and minimized
 // windows are not hit. While a button is down the window pressed keeps
 // receiving the pointer, wherever it goes (as an X server's implicit grab), and
-// GrabInput sends everything to the grabbing window. Moving from one window to
-// another, or off every window, sends PointerLeave to the one left.
+// a grab (the screen's GrabInput) sends everything to the grabbing window.
+// Moving from one window to another, or off every window, sends PointerLeave to
+// the one left.
 //
 // Focus model: showing a managed window (not WS_POPUP) or pressing a button on
 // it gives it the focus; hiding the focused one passes the focus to the
@@ -127,14 +128,21 @@ bool PumpUntil(const std::function<bool()>& APredicate, int ATimeoutMs = 10000);
 
 // ---- popup menus ----
 
+// A popup menu just shown by TrackPopupMenu (its window drawn and presented).
+struct TMenuRequest {
+    HMENU Menu = 0;
+    HWND Popup = 0;  // the menu's own top-level window
+    int X = 0, Y = 0;  // its top-left corner on the screen
+};
+
 // What a chooser returns to leave the menu to injected input (pointer, keys).
 constexpr UINT MenuInteractive = 0xFFFFFFFFu;
 // Called with every menu TrackPopupMenu shows, once it is drawn and presented
 // (Snapshot(ARequest.Popup) shows it). Returns the command to choose (one that
 // is not an enabled item of the menu dismisses it, as 0 does), or
 // MenuInteractive. Without a chooser, menus take injected input. Install()
-// forgets the chooser.
-using TMenuChooser = std::function<UINT(const Backend::TMenuRequest& ARequest)>;
+// (as any SetBackend or ShutdownWindowLayer) forgets the chooser.
+using TMenuChooser = std::function<UINT(const TMenuRequest& ARequest)>;
 void SetMenuChooser(TMenuChooser AChooser);
 
 }  // namespace Windows::Headless

@@ -1,5 +1,6 @@
-// The X11 backend's connection: opening the display, errors, waiting and waking,
-// and the queries and grabs that are not about one window.
+// The X11 backend's connection: opening the display, errors, waiting and waking
+// (the event source), and the screen: the queries and grabs that are not about
+// one window.
 #include "platform/backends/x11/x11_internal.h"
 
 #include <poll.h>
@@ -277,7 +278,7 @@ bool TX11Backend::WindowGone(XID AResource) {
     return true;
 }
 
-std::unique_ptr<ITopLevelWindow> TX11Backend::CreateTopLevel(const TTopLevelParams& AParams) {
+std::unique_ptr<IWindow> TX11Backend::CreateTopLevel(const TTopLevelParams& AParams) {
     if (FLost) throw SysUtils::Exception("X display " + DescribeDisplay() + " is gone");
     return std::make_unique<TX11Window>(*this, AParams);
 }
@@ -331,7 +332,7 @@ bool TX11Backend::PollEvent(TEvent& AEvent) {
             continue;
         }
         if (Event.type == FShmCompletion) {
-            if (TX11Window* Window = Find(Event.xany.window)) Window->OnShmCompletion();
+            if (TX11Window* Window = Find(Event.xany.window)) Window->Presenter().OnShmCompletion();
             continue;
         }
         Translate(Event);
@@ -397,8 +398,8 @@ void TX11Backend::Wake() {
     [[maybe_unused]] ssize_t Written = write(FWakeFd, &One, sizeof One);
 }
 
-POINT TX11Backend::CursorPos() {
-    if (FLost) return POINT{0, 0};
+std::optional<POINT> TX11Backend::CursorPos() {
+    if (FLost) return std::nullopt;
     ::Window RootReturn = 0, Child = 0;
     int RootX = 0, RootY = 0, WinX = 0, WinY = 0;
     unsigned Mask = 0;
@@ -406,7 +407,7 @@ POINT TX11Backend::CursorPos() {
     return POINT{RootX, RootY};
 }
 
-RECT TX11Backend::WorkArea() {
+std::optional<RECT> TX11Backend::WorkArea() {
     const int Width = DisplayWidth(FDisplay, FScreen), Height = DisplayHeight(FDisplay, FScreen);
     if (FLost) return RECT{0, 0, Width, Height};
     const auto Areas = ReadProperty32(FDisplay, FRoot, FAtoms.NetWorkArea, XA_CARDINAL);

@@ -5,7 +5,8 @@
 // "x11" from the start.
 //
 // Only the thread that created the backend may call into it (Xlib is used
-// without XInitThreads); Wake() is the exception and may come from any thread.
+// without XInitThreads); its event source's Wake() is the exception and may
+// come from any thread.
 //
 // Window bounds are those of our own X window, which is what we draw: for a
 // window with a frame, the window manager's frame lies around them, and the

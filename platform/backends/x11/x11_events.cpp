@@ -36,7 +36,7 @@ void TX11Backend::Translate(XEvent& AEvent) {
                 Window->RefreshShowState(AEvent.xproperty.atom);
             break;
         case Expose:
-            Window->OnExpose();
+            Window->Presenter().OnExpose();
             Event.Kind = KindExpose;
             Event.Left = AEvent.xexpose.x;
             Event.Top = AEvent.xexpose.y;

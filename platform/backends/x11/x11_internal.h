@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -12,6 +13,7 @@
 // Our own headers come before Xlib's: Xlib defines macros (None, Expose,
 // ButtonPress, ...) that would rewrite names in them.
 #include "platform/exceptions.h"
+#include "platform/windows.h"
 #include "platform/backend.h"
 #include "platform/backends/x11/x11_backend.h"
 
@@ -73,27 +75,35 @@ unsigned ModifiersFromState(unsigned AState);
 
 class TX11Window;
 
-class TX11Backend final : public IBackend {
+// The connection to the X server, which is at once the backend's event source
+// (x11_backend.cpp waits and wakes, x11_events.cpp translates) and its screen.
+class TX11Backend final : public IBackend, public IEventSource, public IScreen {
 public:
     explicit TX11Backend(const TX11Options& AOptions);
     ~TX11Backend() override;
 
     std::string Name() const override { return "x11"; }
-    std::unique_ptr<ITopLevelWindow> CreateTopLevel(const TTopLevelParams& AParams) override;
+    std::unique_ptr<IWindow> CreateTopLevel(const TTopLevelParams& AParams) override;
+    IEventSource& Events() override { return *this; }
+    IScreen& Screen() override { return *this; }
+
+    // The event source.
     bool PollEvent(TEvent& AEvent) override;
     void WaitEvents(int ATimeoutMs) override;
     void Wake() override;
-    POINT CursorPos() override;
-    RECT WorkArea() override;
-    bool GrabInput(HWND AWindow) override;
-    void UngrabInput() override;
     void Sync() override {
         if (!FLost) XSync(FDisplay, False);
     }
 
+    // The screen.
+    std::optional<POINT> CursorPos() override;
+    std::optional<RECT> WorkArea() override;
+    bool GrabInput(HWND AWindow) override;
+    void UngrabInput() override;
+
     // For the windows.
     Display* Dpy() const { return FDisplay; }
-    int Screen() const { return FScreen; }
+    int ScreenNumber() const { return FScreen; }
     ::Window Root() const { return FRoot; }
     Visual* Vis() const { return FVisual; }
     int Depth() const { return FDepth; }
@@ -152,11 +162,51 @@ private:
     std::deque<TEvent> FQueue;
 };
 
-class TX11Window final : public ITopLevelWindow {
+// Puts a window's back buffer into its X window (x11_present.cpp).
+class TX11Presenter final : public IPresenter {
+public:
+    explicit TX11Presenter(TX11Window& AWindow) : FWindow(AWindow) {}
+
+    void Present(const TPixelView& ABuffer, const std::vector<RECT>& ADirty) override;
+    unsigned FramesShown() const override { return FFramesShown; }
+
+    // The X window exists: makes the GC that presents draw with.
+    void Open();
+    // The X window goes (or the connection has): frees the image and the GC.
+    void Close();
+    // Contents drawn before the server's first Expose after a map are lost.
+    void OnExpose() { FExposed = true; }
+    void OnUnmap() { FExposed = false; }
+    void OnShmCompletion() { FShmPending = false; }
+
+private:
+    TX11Backend& Owner() const;
+    bool EnsureImage(int AWidth, int AHeight);
+    bool CreateShmImage(int AWidth, int AHeight);
+    void DestroyImage();
+    void WaitShmIdle();
+    void Convert(const TPixelView& ABuffer, const RECT& ARect);
+    // XPutImage of the rectangles straight from the buffer; false when the
+    // visual stores pixels otherwise than the buffer does.
+    bool PutDirect(const TPixelView& ABuffer, const std::vector<RECT>& ARects);
+
+    TX11Window& FWindow;
+    GC FGC = nullptr;
+    XImage* FImage = nullptr;
+    XShmSegmentInfo FShmInfo{};
+    bool FShmImage = false;
+    bool FShmPending = false;
+    bool FDirectUnusable = false;  // the visual's layout is not the buffer's
+    bool FExposed = false;  // the server has exposed the window since it was last mapped
+    unsigned FFramesShown = 0;  // presents made while exposed
+};
+
+class TX11Window final : public IWindow {
 public:
     TX11Window(TX11Backend& AOwner, const TTopLevelParams& AParams);
     ~TX11Window() override;
 
+    TX11Presenter& Presenter() override { return FPresenter; }
     void Show() override;
     void Hide() override;
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
@@ -165,13 +215,15 @@ public:
     void SetShowState(TShowState AState) override;
     void SetIcon(int AWidth, int AHeight, const std::vector<uint32_t>& AArgb) override;
     void Raise() override;
-    void Present(const TPixelView& ABuffer, const std::vector<RECT>& ADirty) override;
-    unsigned FramesShown() const override { return FFramesShown; }
     bool BeginKeyboardMoveSize(bool AMove) override;
 
     ::Window XWindow() const { return FWindow; }
     HWND Handle() const { return FHandle; }
     bool Popup() const { return FPopup; }
+    // Null once orphaned.
+    TX11Backend* Owner() const { return FOwner; }
+    // Requests to the X window still make sense.
+    bool Alive() const { return FOwner && !FOwner->Lost() && !FGone; }
     // The backend is closing: the X window goes with the connection.
     void Orphan();
     // Someone else destroyed the X window: nothing more is sent to it.
@@ -181,15 +233,12 @@ public:
     void OnConfigure(const XConfigureEvent& AEvent);
     void OnReparent(const XReparentEvent& AEvent);
     void OnMapChange(bool AMapped) {
-        // Contents drawn before the server's first Expose after a map are lost.
-        if (!AMapped) FExposed = false;
+        if (!AMapped) FPresenter.OnUnmap();
         RefreshShowState(0);
     }
-    void OnExpose() { FExposed = true; }
     // AChanged: the state property that changed (WM_STATE or _NET_WM_STATE),
     // read again; 0 when only the mapping changed. The other is as last read.
     void RefreshShowState(Atom AChanged);
-    void OnShmCompletion() { FShmPending = false; }
     // Records the keyboard focus; true when it changed.
     bool SetFocused(bool AValue) {
         const bool Changed = FFocused != AValue;
@@ -198,22 +247,12 @@ public:
     }
 
 private:
-    bool Alive() const { return FOwner && !FOwner->Lost() && !FGone; }
     void ReportBounds(int ALeft, int ATop, int AWidth, int AHeight);
     void WriteSizeHints(int ALeft, int ATop, int AWidth, int AHeight);
     void WriteMotifHints();
     void WriteInitialState(TShowState AState);
     void SendNetWmState(long AAction);
     TShowState QueryShowState(Atom AChanged);
-    // Present's pixels (x11_present.cpp).
-    bool EnsureImage(int AWidth, int AHeight);
-    bool CreateShmImage(int AWidth, int AHeight);
-    void DestroyImage();
-    void WaitShmIdle();
-    void Convert(const TPixelView& ABuffer, const RECT& ARect);
-    // XPutImage of the rectangles straight from the buffer; false when the
-    // visual stores pixels otherwise than the buffer does.
-    bool PutDirect(const TPixelView& ABuffer, const std::vector<RECT>& ARects);
 
     TX11Backend* FOwner;
     ::Window FWindow = 0;
@@ -229,18 +268,10 @@ private:
     std::vector<unsigned long> FNetWmStates;
     bool FGone = false;   // destroyed by someone else
     bool FFocused = false;
-    bool FExposed = false;  // the server has exposed the window since it was last mapped
-    unsigned FFramesShown = 0;  // presents made while exposed
     // What the window layer was last told.
     int FLeft, FTop, FWidth, FHeight;
     TShowState FState = TShowState::Normal;
-
-    GC FGC = nullptr;
-    XImage* FImage = nullptr;
-    XShmSegmentInfo FShmInfo{};
-    bool FShmImage = false;
-    bool FShmPending = false;
-    bool FDirectUnusable = false;  // the visual's layout is not the buffer's
+    TX11Presenter FPresenter{*this};
 };
 
 }  // namespace Windows::Backend::X11

@@ -1,4 +1,4 @@
-// Showing a window's back buffer: our 0x00RRGGBB rows are converted into an
+// A window's presenter: our 0x00RRGGBB rows are converted into an
 // XImage of the visual's format and sent with MIT-SHM where the server shares
 // memory with us, with XPutImage otherwise.
 #include "platform/backends/x11/x11_internal.h"
@@ -38,10 +38,22 @@ bool SameLayout(const XImage& AImage, const TPixelFormat& AFormat) {
 
 }  // namespace
 
-bool TX11Window::CreateShmImage(int AWidth, int AHeight) {
-    Display* D = FOwner->Dpy();
+TX11Backend& TX11Presenter::Owner() const { return *FWindow.Owner(); }
+
+void TX11Presenter::Open() { FGC = XCreateGC(Owner().Dpy(), FWindow.XWindow(), 0, nullptr); }
+
+void TX11Presenter::Close() {
+    DestroyImage();
+    // Freeing the GC also frees Xlib's memory for it; on a lost connection
+    // Xlib drops the request and does only that.
+    XFreeGC(Owner().Dpy(), FGC);
+    FGC = nullptr;
+}
+
+bool TX11Presenter::CreateShmImage(int AWidth, int AHeight) {
+    Display* D = Owner().Dpy();
     FShmInfo = XShmSegmentInfo{};
-    XImage* Image = XShmCreateImage(D, FOwner->Vis(), unsigned(FOwner->Depth()), ZPixmap, nullptr, &FShmInfo,
+    XImage* Image = XShmCreateImage(D, Owner().Vis(), unsigned(Owner().Depth()), ZPixmap, nullptr, &FShmInfo,
                                     unsigned(AWidth), unsigned(AHeight));
     if (!Image) return false;
     const size_t Bytes = size_t(Image->bytes_per_line) * size_t(Image->height);
@@ -78,14 +90,14 @@ bool TX11Window::CreateShmImage(int AWidth, int AHeight) {
     return true;
 }
 
-bool TX11Window::EnsureImage(int AWidth, int AHeight) {
+bool TX11Presenter::EnsureImage(int AWidth, int AHeight) {
     if (FImage && FImage->width == AWidth && FImage->height == AHeight) return true;
     DestroyImage();
-    if (FOwner->ShmUsable()) {
+    if (Owner().ShmUsable()) {
         if (CreateShmImage(AWidth, AHeight)) return true;
-        FOwner->DisableShm();
+        Owner().DisableShm();
     }
-    XImage* Image = XCreateImage(FOwner->Dpy(), FOwner->Vis(), unsigned(FOwner->Depth()), ZPixmap, 0, nullptr,
+    XImage* Image = XCreateImage(Owner().Dpy(), Owner().Vis(), unsigned(Owner().Depth()), ZPixmap, 0, nullptr,
                                  unsigned(AWidth), unsigned(AHeight), 32, 0);
     if (!Image) return false;
     // XDestroyImage frees the data with free().
@@ -98,11 +110,11 @@ bool TX11Window::EnsureImage(int AWidth, int AHeight) {
     return true;
 }
 
-void TX11Window::DestroyImage() {
+void TX11Presenter::DestroyImage() {
     if (!FImage) return;
     if (FShmImage) {
         // Requests run in order: a put still pending is done before the detach.
-        if (!FOwner->Lost()) XShmDetach(FOwner->Dpy(), &FShmInfo);
+        if (!Owner().Lost()) XShmDetach(Owner().Dpy(), &FShmInfo);
         shmdt(FShmInfo.shmaddr);
         FImage->data = nullptr;
         FShmInfo = XShmSegmentInfo{};
@@ -113,23 +125,23 @@ void TX11Window::DestroyImage() {
     FShmPending = false;
 }
 
-void TX11Window::WaitShmIdle() {
+void TX11Presenter::WaitShmIdle() {
     if (!FShmPending) return;
     FShmPending = false;
-    if (FOwner->Lost()) return;
+    if (Owner().Lost()) return;
     // The server may still be reading the segment we are about to write. Its
     // completion event is often queued already; when not, a round trip proves
     // that the put is done.
-    Display* D = FOwner->Dpy();
+    Display* D = Owner().Dpy();
     XEvent Event;
-    if (XCheckTypedWindowEvent(D, FWindow, FOwner->ShmCompletionType(), &Event)) return;
+    if (XCheckTypedWindowEvent(D, FWindow.XWindow(), Owner().ShmCompletionType(), &Event)) return;
     XSync(D, False);
-    XCheckTypedWindowEvent(D, FWindow, FOwner->ShmCompletionType(), &Event);
+    XCheckTypedWindowEvent(D, FWindow.XWindow(), Owner().ShmCompletionType(), &Event);
 }
 
-void TX11Window::Convert(const TPixelView& ABuffer, const RECT& ARect) {
+void TX11Presenter::Convert(const TPixelView& ABuffer, const RECT& ARect) {
     XImage* Image = FImage;
-    const TPixelFormat& Format = FOwner->Format();
+    const TPixelFormat& Format = Owner().Format();
     const int Width = ARect.right - ARect.left;
     if (SameLayout(*Image, Format)) {
         // Copy rows.
@@ -150,25 +162,25 @@ void TX11Window::Convert(const TPixelView& ABuffer, const RECT& ARect) {
     }
 }
 
-bool TX11Window::PutDirect(const TPixelView& ABuffer, const std::vector<RECT>& ARects) {
-    Display* D = FOwner->Dpy();
+bool TX11Presenter::PutDirect(const TPixelView& ABuffer, const std::vector<RECT>& ARects) {
+    Display* D = Owner().Dpy();
     // A header over the caller's rows; XPutImage has sent them when it returns.
-    XImage* Image = XCreateImage(D, FOwner->Vis(), unsigned(FOwner->Depth()), ZPixmap, 0,
+    XImage* Image = XCreateImage(D, Owner().Vis(), unsigned(Owner().Depth()), ZPixmap, 0,
                                  reinterpret_cast<char*>(const_cast<uint8_t*>(ABuffer.Bits)), unsigned(ABuffer.Width),
                                  unsigned(ABuffer.Height), 32, int(ABuffer.Stride));
     if (!Image) return false;
-    const bool Usable = SameLayout(*Image, FOwner->Format());
+    const bool Usable = SameLayout(*Image, Owner().Format());
     if (Usable)
         for (const RECT& R : ARects)
-            XPutImage(D, FWindow, FGC, Image, R.left, R.top, R.left, R.top, unsigned(R.right - R.left),
+            XPutImage(D, FWindow.XWindow(), FGC, Image, R.left, R.top, R.left, R.top, unsigned(R.right - R.left),
                       unsigned(R.bottom - R.top));
     Image->data = nullptr;  // the buffer is not ours to free
     XDestroyImage(Image);
     return Usable;
 }
 
-void TX11Window::Present(const TPixelView& ABuffer, const std::vector<RECT>& ADirty) {
-    if (!Alive() || !ABuffer.Bits || ABuffer.Width <= 0 || ABuffer.Height <= 0) return;
+void TX11Presenter::Present(const TPixelView& ABuffer, const std::vector<RECT>& ADirty) {
+    if (!FWindow.Alive() || !ABuffer.Bits || ABuffer.Width <= 0 || ABuffer.Height <= 0) return;
     std::vector<RECT> Rects;
     RECT Union{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
     long long Area = 0;
@@ -188,11 +200,11 @@ void TX11Window::Present(const TPixelView& ABuffer, const std::vector<RECT>& ADi
     // that their bounding box would carry mostly pixels that did not change.
     const long long UnionArea = (long long)(Union.right - Union.left) * (Union.bottom - Union.top);
     if (Rects.size() > 1 && UnionArea <= 2 * Area) Rects.assign(1, Union);
-    const bool Shm = (FShmImage || UnionArea >= FOwner->ShmMinPixels()) && FOwner->ShmUsable();
+    const bool Shm = (FShmImage || UnionArea >= Owner().ShmMinPixels()) && Owner().ShmUsable();
     if (!Shm && !FDirectUnusable) {
         if (PutDirect(ABuffer, Rects)) {
             if (FExposed) ++FFramesShown;
-            XFlush(FOwner->Dpy());
+            XFlush(Owner().Dpy());
             return;
         }
         FDirectUnusable = true;
@@ -201,7 +213,8 @@ void TX11Window::Present(const TPixelView& ABuffer, const std::vector<RECT>& ADi
     WaitShmIdle();
     for (const RECT& R : Rects) Convert(ABuffer, R);
 
-    Display* D = FOwner->Dpy();
+    Display* D = Owner().Dpy();
+    const ::Window Target = FWindow.XWindow();
     for (size_t I = 0; I < Rects.size(); ++I) {
         const RECT& R = Rects[I];
         const unsigned Width = unsigned(R.right - R.left), Height = unsigned(R.bottom - R.top);
@@ -209,9 +222,9 @@ void TX11Window::Present(const TPixelView& ABuffer, const std::vector<RECT>& ADi
             // Only the last put asks for a completion: it tells that the server
             // is done with the segment.
             const bool Last = I + 1 == Rects.size();
-            XShmPutImage(D, FWindow, FGC, FImage, R.left, R.top, R.left, R.top, Width, Height, Last ? True : False);
+            XShmPutImage(D, Target, FGC, FImage, R.left, R.top, R.left, R.top, Width, Height, Last ? True : False);
         } else {
-            XPutImage(D, FWindow, FGC, FImage, R.left, R.top, R.left, R.top, Width, Height);
+            XPutImage(D, Target, FGC, FImage, R.left, R.top, R.left, R.top, Width, Height);
         }
     }
     FShmPending = FShmImage;

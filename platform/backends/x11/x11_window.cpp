@@ -142,7 +142,7 @@ TX11Window::TX11Window(TX11Backend& AOwner, const TTopLevelParams& AParams)
         throw SysUtils::Exception("The X server refused to create a window (error " + std::to_string(Error) + ")");
     }
     FParent = AOwner.Root();
-    FGC = XCreateGC(D, FWindow, 0, nullptr);
+    FPresenter.Open();
 
     const TAtoms& A = AOwner.Atoms();
     Atom Protocols[] = {A.WmDeleteWindow};
@@ -170,10 +170,7 @@ TX11Window::~TX11Window() {
 
 void TX11Window::Orphan() {
     if (!FOwner) return;
-    DestroyImage();
-    // Freeing the GC also frees Xlib's memory for it; on a lost connection
-    // Xlib drops the request and does only that.
-    XFreeGC(FOwner->Dpy(), FGC);
+    FPresenter.Close();
     if (!FOwner->Lost() && !FGone) {
         XDestroyWindow(FOwner->Dpy(), FWindow);
         XFlush(FOwner->Dpy());
@@ -201,7 +198,7 @@ void TX11Window::Hide() {
     else
         // Withdrawn, not iconified: the synthetic unmap tells the window
         // manager to let the window go.
-        XWithdrawWindow(FOwner->Dpy(), FWindow, FOwner->Screen());
+        XWithdrawWindow(FOwner->Dpy(), FWindow, FOwner->ScreenNumber());
     XFlush(FOwner->Dpy());
 }
 
@@ -260,7 +257,7 @@ void TX11Window::SetShowState(TShowState AState) {
     }
     switch (AState) {
         case TShowState::Minimized:
-            XIconifyWindow(D, FWindow, FOwner->Screen());
+            XIconifyWindow(D, FWindow, FOwner->ScreenNumber());
             break;
         case TShowState::Maximized:
             XMapWindow(D, FWindow);
@@ -292,7 +289,7 @@ bool TX11Window::BeginKeyboardMoveSize(bool AMove) {
     ::Window Focus = 0;
     int Revert = 0;
     XGetInputFocus(D, &Focus, &Revert);
-    const POINT Pointer = FOwner->CursorPos();
+    const POINT Pointer = FOwner->CursorPos().value_or(POINT{0, 0});
     const int Queued = XEventsQueued(D, QueuedAfterReading);
     SendMoveResize(D, FOwner->Root(), FWindow, MoveResize, Pointer,
                    AMove ? MoveResizeMoveKeyboard : MoveResizeSizeKeyboard);

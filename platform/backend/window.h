@@ -1,0 +1,59 @@
+// A top-level window on the display. Only top-level windows (forms, popup
+// menus) have one; child windows are rectangles inside their top-level
+// window's back buffer. What the window manager makes of a request comes back
+// as events (event_source.h), not as return values: it may refuse a request or
+// change it on the way (a window manager places a maximized window itself).
+//
+// Main thread only. The window layer destroys its windows before the backend
+// that made them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/backend/event.h"
+#include "platform/backend/presenter.h"
+#include "platform/types.h"
+#include "platform/visibility.h"
+
+TOVREN_PUBLIC_BEGIN
+
+namespace Windows::Backend {
+
+// What the window layer asks of a new top-level window.
+struct TTopLevelParams {
+    HWND Window = 0;  // the window-layer handle this backend window stands for
+    int Left = 0, Top = 0, Width = 0, Height = 0;  // outer bounds in screen coordinates
+    bool Borderless = false;  // no caption bar and no frame from the window manager
+    bool Popup = false;  // an override-redirect popup (menus): no window-manager decoration or placement
+    std::string Title;
+};
+
+class IWindow {
+public:
+    virtual ~IWindow() = default;
+    // What shows the window's pixels; it lives as long as the window.
+    virtual IPresenter& Presenter() = 0;
+    virtual void Show() {}
+    virtual void Hide() {}
+    // New outer bounds in screen coordinates; the display reports the bounds it
+    // gives the window with Configure.
+    virtual void SetBounds(int /*ALeft*/, int /*ATop*/, int /*AWidth*/, int /*AHeight*/) {}
+    virtual void SetTitle(const std::string& /*ATitle*/) {}
+    virtual void SetBorderless(bool /*AValue*/) {}
+    // Asks the window manager to minimize, maximize or restore the window; the
+    // state it takes is reported with ShowState (and new bounds with Configure).
+    virtual void SetShowState(TShowState /*AState*/) {}
+    // The window's icon for the window manager: AWidth x AHeight pixels,
+    // 0xAARRGGBB, rows from the top. A width of 0 removes it.
+    virtual void SetIcon(int /*AWidth*/, int /*AHeight*/, const std::vector<uint32_t>& /*AArgb*/) {}
+    virtual void Raise() {}
+    // Asks the window manager to run its keyboard move (AMove) or size mode.
+    // Returns false when that cannot be done here (the caller then runs its own loop).
+    virtual bool BeginKeyboardMoveSize(bool /*AMove*/) { return false; }
+};
+
+}  // namespace Windows::Backend
+
+TOVREN_PUBLIC_END
