@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "BenchUtil.h"
-#include "platform/backends/menu/MenuRender.h"
+#include "platform/menu/menu_render.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "classlib/Forms.h"
-#include "platform/backends/menu/MenuRender.h"
+#include "platform/menu/menu_render.h"
 
 namespace Forms {
 

@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/backends/menu/MenuRender.h"
+#include "platform/menu/menu_render.h"
 #include "platform/user_internal.h"
 
 namespace Windows {

@@ -8,7 +8,7 @@ execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE _symb
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()
-string(REGEX MATCHALL "[^\n]*_ZN[KL]?7Windows(4User|7Handles|3Gdi|7Backend1X|10MenuRender6Detail)[^\n]*" _internal "${_symbols}")
+string(REGEX MATCHALL "[^\n]*_ZN[KL]?7Windows(4User|7Handles|3Gdi|7Backend1X|4Text)[^\n]*" _internal "${_symbols}")
 list(LENGTH _internal _count)
 if(_count GREATER 0)
   list(JOIN _internal "\n" _list)

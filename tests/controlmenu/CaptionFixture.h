@@ -15,7 +15,7 @@
 #include "morphbitbutton/MorphBitButton.h"
 #include "platform/windows.h"
 #include "platform/backends/headless/headless.h"
-#include "platform/backends/menu/MenuRender.h"
+#include "platform/menu/menu_render.h"
 
 namespace CaptionTest {
 

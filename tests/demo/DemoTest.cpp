@@ -12,7 +12,7 @@
 #include "Unit1.h"
 #include "platform/windows.h"
 #include "platform/backends/headless/headless.h"
-#include "platform/backends/menu/MenuRender.h"
+#include "platform/menu/menu_render.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "classlib/Forms.h"
 #include "platform/windows.h"
 #include "platform/backends/headless/headless.h"
-#include "platform/backends/menu/MenuRender.h"
+#include "platform/menu/menu_render.h"
 
 namespace FormsTest {
 

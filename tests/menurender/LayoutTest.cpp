@@ -1,7 +1,7 @@
 // Where the menu renderer puts things: item rectangles, columns, the shortcut
 // column, hit testing, mnemonics and the text it decodes.
 #include "MenuFixture.h"
-#include "platform/backends/menu/MenuText.h"
+#include "platform/text/text_engine.h"
 
 using namespace MenuTest;
 
@@ -195,7 +195,7 @@ TEST(MenuMnemonic, LowerCasedCodePointAfterTheFirstSingleAmpersand) {
 }
 
 TEST(MenuUtf8, MalformedSequencesBecomeReplacementCharacters) {
-    using Windows::MenuRender::Detail::DecodeUtf8;
+    using Windows::Text::DecodeUtf8;
     const struct {
         std::string Bytes;
         std::u32string Expected;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "PngImage.h"
-#include "platform/backends/menu/MenuRender.h"
+#include "platform/menu/menu_render.h"
 
 namespace MenuTest {
 

@@ -5,7 +5,7 @@
 
 #include "platform/windows.h"
 #include "platform/backends/headless/headless.h"
-#include "platform/backends/menu/MenuRender.h"
+#include "platform/menu/menu_render.h"
 
 namespace MenuTest {
 

@@ -1,11 +1,11 @@
-// The pixel surface the menu renderer draws on. Everything is clipped here, so
-// that a layout bigger than the caller's buffer can never write past it.
+// The painter. Everything is clipped here, so that a layout bigger than the
+// caller's buffer can never write past it.
 #include <algorithm>
 #include <cmath>
 
-#include "platform/backends/menu/MenuText.h"
+#include "platform/text/painter.h"
 
-namespace Windows::MenuRender::Detail {
+namespace Windows::Text {
 
 namespace {
 
@@ -84,4 +84,4 @@ void TPainter::Mask(int X, int Y, const uint8_t* ACoverage, int AWidth, int AHei
     }
 }
 
-}  // namespace Windows::MenuRender::Detail
+}  // namespace Windows::Text

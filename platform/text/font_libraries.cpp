@@ -1,4 +1,4 @@
-#include "platform/backends/menu/FontLibraries.h"
+#include "platform/text/font_libraries.h"
 
 #include <dlfcn.h>
 
@@ -6,7 +6,7 @@
 
 #include "platform/exceptions.h"
 
-namespace Windows::MenuRender::Detail {
+namespace Windows::Text {
 namespace {
 
 // A library of the system's, by soname; kept loaded for the process's life.
@@ -72,4 +72,4 @@ const TFontconfig& Fontconfig() {
     return Functions;
 }
 
-}  // namespace Windows::MenuRender::Detail
+}  // namespace Windows::Text

@@ -9,7 +9,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-namespace Windows::MenuRender::Detail {
+namespace Windows::Text {
 
 struct TFreeType {
     decltype(&::FT_Init_FreeType) Init_FreeType;
@@ -39,4 +39,4 @@ struct TFontconfig {
 const TFreeType& FreeType();
 const TFontconfig& Fontconfig();
 
-}  // namespace Windows::MenuRender::Detail
+}  // namespace Windows::Text

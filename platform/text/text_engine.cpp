@@ -11,13 +11,11 @@
 #include <vector>
 
 #include "platform/exceptions.h"
-#include "platform/backends/menu/FontLibraries.h"
-#include "platform/backends/menu/MenuRender.h"
-#include "platform/backends/menu/MenuText.h"
+#include "platform/menu/menu_render.h"
+#include "platform/text/font_libraries.h"
+#include "platform/text/text_engine.h"
 
-namespace Windows::MenuRender {
-
-namespace Detail {
+namespace Windows::Text {
 
 std::u32string DecodeUtf8(const std::string& AText) {
     std::u32string Out;
@@ -299,23 +297,25 @@ int DrawRun(TPainter& ASurface, int X, int ABaseline, const char32_t* AText, siz
     return X;
 }
 
-}  // namespace Detail
+}  // namespace Windows::Text
 
-void SetFontFiles(const std::string& AFile, const std::string& ABoldFile) { Detail::Engine().SetFiles(AFile, ABoldFile); }
+namespace Windows::MenuRender {
 
-void SetPixelSize(int APixels) { Detail::Engine().SetPixelSize(APixels); }
+void SetFontFiles(const std::string& AFile, const std::string& ABoldFile) { Text::Engine().SetFiles(AFile, ABoldFile); }
+
+void SetPixelSize(int APixels) { Text::Engine().SetPixelSize(APixels); }
 
 int TextWidth(const std::string& AText, bool ABold) {
-    const std::u32string Text = Detail::DecodeUtf8(AText);
-    return Detail::RunWidth(Text.data(), Text.size(), ABold);
+    const std::u32string Text = Text::DecodeUtf8(AText);
+    return Text::RunWidth(Text.data(), Text.size(), ABold);
 }
 
-int LineHeight() { return Detail::Metrics().Height(); }
+int LineHeight() { return Text::Metrics().Height(); }
 
 void DrawText(const TPixelView& APixels, int X, int Y, const std::string& AText, uint32_t AColor, bool ABold) {
-    const std::u32string Text = Detail::DecodeUtf8(AText);
-    Detail::TPainter Surface(APixels);
-    Detail::DrawRun(Surface, X, Y + Detail::Metrics().Ascent, Text.data(), Text.size(), AColor, ABold);
+    const std::u32string Text = Text::DecodeUtf8(AText);
+    Text::TPainter Surface(APixels);
+    Text::DrawRun(Surface, X, Y + Text::Metrics().Ascent, Text.data(), Text.size(), AColor, ABold);
 }
 
 }  // namespace Windows::MenuRender

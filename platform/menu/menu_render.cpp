@@ -14,14 +14,14 @@
 //   +------------------------------------------------+
 #include <algorithm>
 
-#include "platform/backends/menu/MenuRender.h"
-#include "platform/backends/menu/MenuText.h"
+#include "platform/menu/menu_render.h"
+#include "platform/text/text_engine.h"
 
 namespace Windows::MenuRender {
 
 namespace {
 
-using Detail::TPainter;
+using Text::TPainter;
 
 constexpr uint32_t FrameLine = 0xA0A0A0;  // the frame, separators and column bars
 constexpr uint32_t EtchLight = 0xFFFFFF;  // under separators and beside column bars
@@ -35,7 +35,7 @@ struct TCaption {
 };
 
 TCaption ParseCaption(const std::string& AText) {
-    const std::u32string All = Detail::DecodeUtf8(AText);
+    const std::u32string All = Text::DecodeUtf8(AText);
     TCaption C;
     size_t I = 0;
     for (; I < All.size() && All[I] != U'\t'; ++I) {
@@ -63,10 +63,10 @@ struct TGeometry {
 };
 
 TGeometry Geometry() {
-    const int P = Detail::PixelSize();
+    const int P = Text::PixelSize();
     const auto Scale = [P](int AAt12) { return std::max(1, (AAt12 * P + 6) / 12); };
     TGeometry G;
-    G.ItemHeight = std::max(Scale(22), Detail::Metrics().Height() + 4);
+    G.ItemHeight = std::max(Scale(22), Text::Metrics().Height() + 4);
     G.SeparatorHeight = std::max(3, Scale(8));
     G.Gutter = Scale(20);
     G.ShortcutGap = Scale(16);
@@ -76,12 +76,12 @@ TGeometry Geometry() {
     return G;
 }
 
-int Width(const std::u32string& AText, bool ABold) { return Detail::RunWidth(AText.data(), AText.size(), ABold); }
+int Width(const std::u32string& AText, bool ABold) { return Text::RunWidth(AText.data(), AText.size(), ABold); }
 
 // A tick in the gutter, centred on (ACx, ACy): two strokes, the short one down
 // to the right, the long one up to the right.
 void DrawCheck(TPainter& ASurface, int ACx, int ACy, uint32_t AColor) {
-    const double K = Detail::PixelSize() / 12.0;
+    const double K = Text::PixelSize() / 12.0;
     const double X = ACx + 0.5, Y = ACy + 0.5;
     const double Pen = 1.7 * K;
     ASurface.Line(X - 3.5 * K, Y - 0.5 * K, X - 1.0 * K, Y + 2.0 * K, Pen, AColor);
@@ -167,7 +167,7 @@ void Draw(const std::vector<TMenuEntry>& AEntries, const TMenuLayout& ALayout, i
         S.Fill(X + 1, G.Inset, X + 2, H - G.Inset, EtchLight);
     }
 
-    const Detail::TFontMetrics M = Detail::Metrics();
+    const Text::TFontMetrics M = Text::Metrics();
     const size_t Count = std::min(AEntries.size(), ALayout.Items.size());
     for (size_t I = 0; I < Count; ++I) {
         const TMenuEntry& E = AEntries[I];
@@ -191,19 +191,19 @@ void Draw(const std::vector<TMenuEntry>& AEntries, const TMenuLayout& ALayout, i
 
         const TCaption C = ParseCaption(E.Text);
         const int TextX = R.left + G.Gutter;
-        Detail::DrawRun(Item, TextX, Baseline, C.Text.data(), C.Text.size(), Color, E.Default);
+        Text::DrawRun(Item, TextX, Baseline, C.Text.data(), C.Text.size(), Color, E.Default);
         if (C.Mnemonic >= 0) {
             const size_t At = size_t(C.Mnemonic);
-            const int UX = TextX + Detail::RunWidth(C.Text.data(), At, E.Default);
-            const int UW = Detail::RunWidth(C.Text.data() + At, 1, E.Default);
+            const int UX = TextX + Text::RunWidth(C.Text.data(), At, E.Default);
+            const int UW = Text::RunWidth(C.Text.data() + At, 1, E.Default);
             Item.Fill(UX, Baseline + 1, UX + UW, Baseline + 1 + G.Stroke, Color);
         }
         if (!C.Shortcut.empty()) {
             const int SX = R.right - G.ArrowRoom - Width(C.Shortcut, E.Default);
-            Detail::DrawRun(Item, SX, Baseline, C.Shortcut.data(), C.Shortcut.size(), Color, E.Default);
+            Text::DrawRun(Item, SX, Baseline, C.Shortcut.data(), C.Shortcut.size(), Color, E.Default);
         }
         if (E.Popup) {
-            const int Half = std::max(2, (3 * Detail::PixelSize() + 6) / 12);
+            const int Half = std::max(2, (3 * Text::PixelSize() + 6) / 12);
             DrawArrow(Item, R.right - G.ArrowRoom / 2 - Half / 2 - 1, MidY, Half, Color);
         }
     }
@@ -220,9 +220,9 @@ int HitTest(const TMenuLayout& ALayout, const std::vector<TMenuEntry>& AEntries,
 
 uint32_t Mnemonic(const std::string& AText) {
     const TCaption C = ParseCaption(AText);
-    return C.Mnemonic < 0 ? 0 : uint32_t(Detail::ToLower(C.Text[size_t(C.Mnemonic)]));
+    return C.Mnemonic < 0 ? 0 : uint32_t(Text::ToLower(C.Text[size_t(C.Mnemonic)]));
 }
 
-uint32_t MnemonicOfKey(uint32_t ACharacter) { return uint32_t(Detail::ToLower(char32_t(ACharacter))); }
+uint32_t MnemonicOfKey(uint32_t ACharacter) { return uint32_t(Text::ToLower(char32_t(ACharacter))); }
 
 }  // namespace Windows::MenuRender
