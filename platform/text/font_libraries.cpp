@@ -60,7 +60,9 @@ const TFontconfig& Fontconfig() {
         TFontconfig F{};
         Library.Get(F.InitLoadConfigAndFonts, "FcInitLoadConfigAndFonts");
         Library.Get(F.ConfigDestroy, "FcConfigDestroy");
-        Library.Get(F.NameParse, "FcNameParse");
+        Library.Get(F.PatternCreate, "FcPatternCreate");
+        Library.Get(F.PatternAddString, "FcPatternAddString");
+        Library.Get(F.PatternAddInteger, "FcPatternAddInteger");
         Library.Get(F.ConfigSubstitute, "FcConfigSubstitute");
         Library.Get(F.DefaultSubstitute, "FcDefaultSubstitute");
         Library.Get(F.FontMatch, "FcFontMatch");

@@ -95,7 +95,12 @@ TEST_F(FormsFixture, TheDefaultHelpWindowShowsFileAndTopic) {
     EXPECT_GT(Headless::WindowInfo(Window).PresentCount, 0u);
     EXPECT_EQ(Help->Lines(), (std::vector<std::string>{"Help file: manual.hlp; rm -rf /", "Topic: 42"}));
     // Wide enough for its text.
-    EXPECT_GE(Help->ClientWidth(), Windows::MenuRender::TextWidth(Help->Lines()[0]));
+    const Windows::HDC Measuring = Windows::CreateCompatibleDC(0);
+    Windows::SIZE Text{};
+    ASSERT_TRUE(Windows::GetTextExtentPoint32A(Measuring, Help->Lines()[0].data(), int(Help->Lines()[0].size()), &Text));
+    Windows::DeleteDC(Measuring);
+    EXPECT_GT(Text.cx, 100);
+    EXPECT_GE(Help->ClientWidth(), Text.cx);
 
     // Closing hides it; the next request shows the same window with the new topic.
     Help->Close();
