@@ -1,5 +1,8 @@
-// The lines are drawn with the platform's text functions in the default GUI
-// font, black on white paper.
+// The default help hook: a small window of our own that says which help file
+// and which topic were asked for. There is no help viewer to hand the request
+// to, and nothing built from the help file's name is ever opened or run.
+//
+// The lines are drawn on a canvas in the window's font, black on white paper.
 #include <algorithm>
 
 #include "classlib/Forms.h"
@@ -17,6 +20,8 @@ THelpWindow::THelpWindow(Classes::TComponent* AOwner) : TCustomForm(AOwner) {
     SetBorderStyle(bsDialog);
     SetCaption("Help");
     SetColor(Graphics::clWhite);
+    Font()->SetName("DejaVu Sans");
+    Font()->SetHeight(-12);
 }
 
 THelpWindow::~THelpWindow() = default;
@@ -25,36 +30,36 @@ void THelpWindow::SetLines(const std::vector<std::string>& ALines) {
     FLines = ALines;
     // Measured on a memory context: the window may have none yet.
     const Windows::HDC DC = Windows::CreateCompatibleDC(0);
-    Windows::SelectObject(DC, Windows::GetStockObject(Windows::DEFAULT_GUI_FONT));
-    int Width = 0, LineHeight = 0;
-    for (const std::string& Line : FLines) {
-        Windows::SIZE Size{0, 0};
-        Windows::GetTextExtentPoint32A(DC, Line.data(), static_cast<int>(Line.size()), &Size);
-        Width = std::max(Width, static_cast<int>(Size.cx));
-        LineHeight = Size.cy;
+    int Width = 0, Height = 0;
+    {
+        Graphics::TCanvas Canvas;
+        Canvas.SetHandle(DC);
+        Canvas.SetFont(Font());
+        for (const std::string& Line : FLines) {
+            const Windows::SIZE Size = Canvas.TextExtent(Line);
+            Width = std::max(Width, static_cast<int>(Size.cx));
+            Height += Size.cy;
+        }
+        Canvas.SetHandle(0);
     }
     Windows::DeleteDC(DC);
-    SetBounds(Left(), Top(), std::max(MinimumWidth, Width + 2 * Margin),
-              LineHeight * static_cast<int>(FLines.size()) + 2 * Margin);
+    SetBounds(Left(), Top(), std::max(MinimumWidth, Width + 2 * Margin), Height + 2 * Margin);
     Invalidate();
 }
 
 void THelpWindow::PaintWindow(Windows::HDC ADC) {
-    const Windows::RECT Client{0, 0, ClientWidth(), ClientHeight()};
-    const Windows::HBRUSH Paper = Windows::CreateSolidBrush(Windows::RGB(255, 255, 255));
-    Windows::FillRect(ADC, &Client, Paper);
-    Windows::DeleteObject(Paper);
-    const Windows::HGDIOBJ OldFont = Windows::SelectObject(ADC, Windows::GetStockObject(Windows::DEFAULT_GUI_FONT));
-    Windows::SetBkMode(ADC, Windows::TRANSPARENT);
-    Windows::SetTextColor(ADC, Windows::RGB(0, 0, 0));
-    Windows::SIZE Size{0, 0};
-    Windows::GetTextExtentPoint32A(ADC, "", 0, &Size);
+    Graphics::TCanvas Canvas;
+    Canvas.SetHandle(ADC);
+    Canvas.SetFont(Font());
+    Canvas.Brush()->SetColor(Color());
+    Canvas.FillRect(Windows::RECT{0, 0, ClientWidth(), ClientHeight()});
+    Canvas.Brush()->SetStyle(Graphics::bsClear);
     int Y = Margin;
     for (const std::string& Line : FLines) {
-        Windows::TextOutA(ADC, Margin, Y, Line.data(), static_cast<int>(Line.size()));
-        Y += Size.cy;
+        Canvas.TextOut(Margin, Y, Line);
+        Y += Canvas.TextHeight(Line);
     }
-    Windows::SelectObject(ADC, OldFont);
+    Canvas.SetHandle(0);
 }
 
 bool TApplication::ShowHelpWindow(int AContext) {
