@@ -1,9 +1,9 @@
 // What the menu renderer paints: highlight, grayed and default items, check
 // marks, underlines, separators, clipping, and one whole menu against a
 // reference picture.
-#include "MenuFixture.h"
+#include "MenuPictureFixture.h"
 
-using namespace MenuTest;
+using namespace MenuPictureTest;
 
 namespace {
 

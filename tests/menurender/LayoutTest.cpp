@@ -1,8 +1,8 @@
 // Where the menu renderer puts things: item rectangles, columns, the shortcut
 // column, hit testing and mnemonics.
-#include "MenuFixture.h"
+#include "MenuPictureFixture.h"
 
-using namespace MenuTest;
+using namespace MenuPictureTest;
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "TestFonts.h"
 #include "platform/menu/menu_render.h"
 
-namespace MenuTest {
+namespace MenuPictureTest {
 
 using namespace Windows::MenuRender;
 using Windows::RECT;
@@ -173,4 +173,4 @@ protected:
     void TearDown() override { Windows::Text::SetDefaultPixelSize(12); }
 };
 
-}  // namespace MenuTest
+}  // namespace MenuPictureTest
