@@ -4,7 +4,9 @@
 // window's text reaching the display. (Bad handles: the table in handles_test.cpp.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -467,6 +469,7 @@ TEST_F(TextTest, PinnedFilesThatCannotBeLoadedAreAnExceptionNamingThem) {
     EXPECT_GT(Found.second, Found.first);
     EXPECT_GT(Metrics(DC).tmHeight, 10);
     DeleteObject(Bold);
+    TestFonts::Pin();
 }
 
 // Mixing is the same arithmetic whatever the format: a 24-bit and a 32-bit
