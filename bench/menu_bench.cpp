@@ -1,12 +1,14 @@
 // The menu renderer: laying out and drawing a ten-item popup menu once its
-// glyphs are cached, against memcpy of the menu's pixels ("x_memcpy"), and a
+// glyphs are cached, into a 32-bit bitmap section as a popup window's back
+// buffer is laid out, against memcpy of the menu's pixels ("x_memcpy"), and a
 // redraw alone as a highlight move does it.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "BenchUtil.h"
-#include "platform/backends/menu/MenuRender.h"
+#include "TestFonts.h"
+#include "platform/menu/menu_render.h"
 
 namespace {
 
@@ -26,45 +28,64 @@ std::vector<TMenuEntry> TenItems() {
     return E;
 }
 
-void UseTestFonts() {
-    SetFontFiles("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                 "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
-    SetPixelSize(12);
-}
+// A top-down 32-bit bitmap section selected into a memory DC of its own.
+class TTarget {
+public:
+    TTarget(int AWidth, int AHeight) {
+        Windows::BITMAPINFO Info{};
+        Info.bmiHeader.biSize = sizeof(Windows::BITMAPINFOHEADER);
+        Info.bmiHeader.biWidth = AWidth;
+        Info.bmiHeader.biHeight = -AHeight;
+        Info.bmiHeader.biPlanes = 1;
+        Info.bmiHeader.biBitCount = 32;
+        void* Bits = nullptr;
+        FBitmap = Windows::CreateDIBSection(0, &Info, Windows::DIB_RGB_COLORS, &Bits, 0, 0);
+        FDC = Windows::CreateCompatibleDC(0);
+        FOld = Windows::SelectObject(FDC, FBitmap);
+    }
+    ~TTarget() {
+        Windows::SelectObject(FDC, FOld);
+        Windows::DeleteDC(FDC);
+        Windows::DeleteObject(FBitmap);
+    }
+    Windows::HDC DC() const { return FDC; }
+
+private:
+    Windows::HBITMAP FBitmap;
+    Windows::HDC FDC;
+    Windows::HGDIOBJ FOld;
+};
 
 void BM_MenuLayoutAndDraw(benchmark::State& AState) {
-    UseTestFonts();
+    TestFonts::Pin();
     const std::vector<TMenuEntry> E = TenItems();
     const TMenuLayout First = Layout(E);
-    std::vector<uint32_t> Pixels(size_t(First.Width) * size_t(First.Height));
-    const Windows::TPixelView View =
-        Windows::Bgrx32View(reinterpret_cast<uint8_t*>(Pixels.data()), First.Width, First.Height, size_t(First.Width) * 4);
+    const TTarget Target(First.Width, First.Height);
     int Highlighted = 0;
     for (auto _ : AState) {
         const TMenuLayout L = Layout(E);
-        Draw(E, L, Highlighted, View);
+        Draw(Target.DC(), E, L, Highlighted);
         Highlighted = (Highlighted + 1) % 10;
         benchmark::ClobberMemory();
     }
     AState.counters["width"] = First.Width;
     AState.counters["height"] = First.Height;
-    ReportAgainstMemcpy(AState, Pixels.size() * 4);
+    ReportAgainstMemcpy(AState, size_t(First.Width) * size_t(First.Height) * 4);
 }
 BENCHMARK(BM_MenuLayoutAndDraw)->Unit(benchmark::kMicrosecond);
 
 void BM_MenuDraw(benchmark::State& AState) {
-    UseTestFonts();
+    TestFonts::Pin();
     const std::vector<TMenuEntry> E = TenItems();
     const TMenuLayout L = Layout(E);
-    std::vector<uint32_t> Pixels(size_t(L.Width) * size_t(L.Height));
-    const Windows::TPixelView View = Windows::Bgrx32View(reinterpret_cast<uint8_t*>(Pixels.data()), L.Width, L.Height, size_t(L.Width) * 4);
+    const TTarget Target(L.Width, L.Height);
     int Highlighted = 0;
     for (auto _ : AState) {
-        Draw(E, L, Highlighted, View);
+        Draw(Target.DC(), E, L, Highlighted);
         Highlighted = (Highlighted + 1) % 10;
         benchmark::ClobberMemory();
     }
-    ReportAgainstMemcpy(AState, Pixels.size() * 4);
+    ReportAgainstMemcpy(AState, size_t(L.Width) * size_t(L.Height) * 4);
 }
 BENCHMARK(BM_MenuDraw)->Unit(benchmark::kMicrosecond);
 

@@ -1,11 +1,13 @@
-// TCanvas: drawing through a device context with the canvas's own pen and brush.
+// TCanvas: drawing through a device context with the canvas's own font, pen and brush.
 #include "Graphics.h"
 
 namespace Graphics {
 
 TOVREN_IMPLEMENT_CLASS_NOPROPS(TCanvas)
 
-TCanvas::TCanvas() : FBrush(std::make_unique<TBrush>()), FPen(std::make_unique<TPen>()) {
+TCanvas::TCanvas()
+    : FFont(std::make_unique<TFont>()), FBrush(std::make_unique<TBrush>()), FPen(std::make_unique<TPen>()) {
+    FFont->SetOnChange(System::TNotifyEvent(this, &TCanvas::FontChanged));
     FBrush->SetOnChange(System::TNotifyEvent(this, &TCanvas::BrushChanged));
     FPen->SetOnChange(System::TNotifyEvent(this, &TCanvas::PenChanged));
 }
@@ -35,6 +37,11 @@ void TCanvas::RequiredState(TCanvasState AState) {
         CreateHandle();
         if (FHandle == 0) throw SysUtils::EInvalidOperation("Canvas does not allow drawing");
     }
+    if (Needed.Contains(csFontValid)) {
+        FOldFont = Windows::SelectObject(FHandle, FFont->Handle());
+        Windows::SetTextColor(FHandle, ColorToRGB(FFont->Color()) & 0xFFFFFFu);
+        FState.Include(csFontValid);
+    }
     if (Needed.Contains(csPenValid)) {
         FOldPen = Windows::SelectObject(FHandle, FPen->Handle());
         FState.Include(csPenValid);
@@ -47,14 +54,21 @@ void TCanvas::RequiredState(TCanvasState AState) {
 
 void TCanvas::DeselectHandles() {
     if (FHandle == 0) return;
+    if (FState.Contains(csFontValid) && FOldFont != 0) Windows::SelectObject(FHandle, FOldFont);
     if (FState.Contains(csPenValid) && FOldPen != 0) Windows::SelectObject(FHandle, FOldPen);
     if (FState.Contains(csBrushValid) && FOldBrush != 0) Windows::SelectObject(FHandle, FOldBrush);
-    FOldPen = FOldBrush = 0;
-    FState.Exclude(csPenValid).Exclude(csBrushValid);
+    FOldFont = FOldPen = FOldBrush = 0;
+    FState.Exclude(csFontValid).Exclude(csPenValid).Exclude(csBrushValid);
 }
 
 // The tool deletes its old object right after this returns, so the new one goes
 // in now rather than at the next drawing call.
+void TCanvas::FontChanged(System::TObject*) {
+    if (!FState.Contains(csFontValid)) return;
+    Windows::SelectObject(FHandle, FFont->Handle());
+    Windows::SetTextColor(FHandle, ColorToRGB(FFont->Color()) & 0xFFFFFFu);
+}
+
 void TCanvas::BrushChanged(System::TObject*) {
     if (FState.Contains(csBrushValid)) Windows::SelectObject(FHandle, FBrush->Handle());
 }
@@ -118,6 +132,26 @@ void TCanvas::StretchDraw(const Windows::RECT& ARect, TGraphic* AGraphic) {
     Changing();
     AGraphic->Draw(this, ARect);
     Changed();
+}
+
+void TCanvas::TextOut(int X, int Y, const std::string& AText) {
+    RequiredState({csHandleValid, csFontValid, csBrushValid});
+    Changing();
+    if (FBrush->Style() == bsClear) {
+        Windows::SetBkMode(FHandle, Windows::TRANSPARENT);
+    } else {
+        Windows::SetBkMode(FHandle, Windows::OPAQUE);
+        Windows::SetBkColor(FHandle, ColorToRGB(FBrush->Color()) & 0xFFFFFFu);
+    }
+    Windows::TextOutA(FHandle, X, Y, AText.data(), static_cast<int>(AText.size()));
+    Changed();
+}
+
+Windows::SIZE TCanvas::TextExtent(const std::string& AText) {
+    RequiredState({csHandleValid, csFontValid});
+    Windows::SIZE Size{0, 0};
+    Windows::GetTextExtentPoint32A(FHandle, AText.data(), static_cast<int>(AText.size()), &Size);
+    return Size;
 }
 
 void TCanvas::Lock() {

@@ -206,11 +206,18 @@ using TFontCharset = uint8_t;
 bool CharsetToIdent(int64_t ACharset, std::string& AIdent);
 bool IdentToCharset(const std::string& AIdent, int64_t& ACharset);
 
-// A font as form files describe it. Nothing draws text with it yet.
+// A font as form files describe it, and what a canvas draws text with. Its
+// platform font is made on demand from the name, height, weight (fsBold) and
+// character set, and replaced as the brush's is when one of them changes; the
+// colour is the canvas's text colour, not part of it. The platform draws no
+// italics, underlines or strike-outs: those styles are kept, not shown.
 class TFont : public TGraphicsObject {
     TOVREN_CLASS(TFont, TGraphicsObject)
 public:
     TFont() = default;
+    ~TFont() override;
+    TFont(const TFont&) = delete;
+    TFont& operator=(const TFont&) = delete;
     void Assign(Classes::TPersistent* ASource) override;
     TFontCharset Charset() const { return FCharset; }
     void SetCharset(TFontCharset AValue);
@@ -226,8 +233,12 @@ public:
     void SetName(const std::string& AValue);
     TFontStyles Style() const { return FStyle; }
     void SetStyle(TFontStyles AValue);
+    Windows::HFONT Handle();
 
 private:
+    void ReplaceHandle();
+
+    Windows::HFONT FHandle = 0;
     TFontCharset FCharset = 1;
     TColor FColor = clWindowText;
     int FHeight = -11;
@@ -239,7 +250,7 @@ private:
 // Canvas
 // ---------------------------------------------------------------------------
 
-enum TCanvasStates { csHandleValid, csPenValid, csBrushValid };
+enum TCanvasStates { csHandleValid, csFontValid, csPenValid, csBrushValid };
 using TCanvasState = System::TSet<TCanvasStates>;
 
 class TGraphic;
@@ -247,9 +258,10 @@ class TGraphic;
 // Draws through a device context. The context is made on demand: a canvas asks
 // CreateHandle for one the first time it needs it, so a derived canvas (a
 // bitmap's memory context, a control's window context) supplies its own and
-// gives it back with SetHandle(0). The canvas owns its pen and brush and selects
-// them into the context before the drawing calls that use them; it never
-// deletes a context, which belongs to whoever set it.
+// gives it back with SetHandle(0). The canvas owns its font, pen and brush and
+// selects them into the context before the drawing calls that use them (the
+// font with its colour as the text colour); it never deletes a context, which
+// belongs to whoever set it.
 class TCanvas : public Classes::TPersistent {
     TOVREN_CLASS(TCanvas, Classes::TPersistent)
 public:
@@ -261,11 +273,13 @@ public:
     // The device context, made by CreateHandle if there is none yet; raises
     // SysUtils::EInvalidOperation "Canvas does not allow drawing" when none can be had.
     Windows::HDC Handle();
-    // Puts a context under the canvas (0 detaches it; the pen and brush the canvas
-    // selected are exchanged back for the context's own first).
+    // Puts a context under the canvas (0 detaches it; the font, pen and brush the
+    // canvas selected are exchanged back for the context's own first).
     void SetHandle(Windows::HDC AValue);
     bool HandleAllocated() const { return FHandle != 0; }
 
+    TFont* Font() const { return FFont.get(); }
+    void SetFont(TFont* AValue) { FFont->Assign(AValue); }
     TBrush* Brush() const { return FBrush.get(); }
     void SetBrush(TBrush* AValue) { FBrush->Assign(AValue); }
     TPen* Pen() const { return FPen.get(); }
@@ -288,6 +302,15 @@ public:
     // Draws a graphic at its own size, or stretched into a rectangle. An empty or null graphic draws nothing.
     void Draw(int X, int Y, TGraphic* AGraphic);
     void StretchDraw(const Windows::RECT& ARect, TGraphic* AGraphic);
+    // Draws one line of text (UTF-8) in the font, the top-left of its box at
+    // (X, Y): on the brush's colour, filling the box, or with a bsClear brush
+    // over what is there.
+    void TextOut(int X, int Y, const std::string& AText);
+    // The size of a line of text in the font: the sum of its advances by the
+    // font's line height.
+    Windows::SIZE TextExtent(const std::string& AText);
+    int TextWidth(const std::string& AText) { return TextExtent(AText).cx; }
+    int TextHeight(const std::string& AText) { return TextExtent(AText).cy; }
 
     // Serialises drawing from several threads (recursive).
     void Lock();
@@ -304,22 +327,25 @@ public:
 protected:
     // Called when a context is needed and none is set; the default has none to give.
     virtual void CreateHandle() {}
-    // Makes sure of a context (CreateHandle) and of the pen and brush being selected.
+    // Makes sure of a context (CreateHandle) and of the font, pen and brush being selected.
     void RequiredState(TCanvasState AState);
-    // Gives the context back its own pen and brush.
+    // Gives the context back its own font, pen and brush.
     void DeselectHandles();
     virtual void Changing();
     virtual void Changed();
 
 private:
+    void FontChanged(System::TObject* Sender);
     void BrushChanged(System::TObject* Sender);
     void PenChanged(System::TObject* Sender);
 
     Windows::HDC FHandle = 0;
     TCanvasState FState;
+    std::unique_ptr<TFont> FFont;
     std::unique_ptr<TBrush> FBrush;
     std::unique_ptr<TPen> FPen;
     // What the context had selected before the canvas selected its own.
+    Windows::HGDIOBJ FOldFont = 0;
     Windows::HGDIOBJ FOldBrush = 0;
     Windows::HGDIOBJ FOldPen = 0;
     Windows::DWORD FCopyMode = Windows::SRCCOPY;

@@ -1,4 +1,4 @@
-// TFont: what form files say about a font.
+// TFont: what form files say about a font, and the platform font it stands for.
 #include <cmath>
 
 #include "classlib/Graphics.h"
@@ -48,23 +48,52 @@ TOVREN_IMPLEMENT_CLASS(TFont, [](Classes::TPropertyTable<TFont>& P) {
     P.Set("Style", &TFont::Style, &TFont::SetStyle, FontStyleInfo);
 })
 
+TFont::~TFont() {
+    if (FHandle != 0) Windows::DeleteObject(FHandle);
+}
+
 void TFont::Assign(Classes::TPersistent* ASource) {
     if (auto* Source = dynamic_cast<TFont*>(ASource)) {
+        if (Source == this) return;
         FCharset = Source->FCharset;
         FColor = Source->FColor;
         FHeight = Source->FHeight;
         FName = Source->FName;
         FStyle = Source->FStyle;
-        Changed();
+        ReplaceHandle();
         return;
     }
     TGraphicsObject::Assign(ASource);
 }
 
+// As TBrush's: the old handle outlives OnChange, so that a canvas holding it
+// selected can swap in the new one before it goes.
+void TFont::ReplaceHandle() {
+    const Windows::HFONT Old = FHandle;
+    FHandle = 0;
+    Changed();
+    if (Old != 0) Windows::DeleteObject(Old);
+}
+
+Windows::HFONT TFont::Handle() {
+    if (FHandle == 0) {
+        Windows::LOGFONTA F{};
+        F.lfHeight = FHeight;
+        F.lfWeight = FStyle.Contains(fsBold) ? Windows::FW_BOLD : Windows::FW_NORMAL;
+        F.lfItalic = FStyle.Contains(fsItalic);
+        F.lfUnderline = FStyle.Contains(fsUnderline);
+        F.lfStrikeOut = FStyle.Contains(fsStrikeOut);
+        F.lfCharSet = FCharset;
+        FName.copy(F.lfFaceName, Windows::LF_FACESIZE - 1);
+        FHandle = Windows::CreateFontIndirectA(&F);
+    }
+    return FHandle;
+}
+
 void TFont::SetCharset(TFontCharset AValue) {
     if (FCharset == AValue) return;
     FCharset = AValue;
-    Changed();
+    ReplaceHandle();
 }
 
 void TFont::SetColor(TColor AValue) {
@@ -76,7 +105,7 @@ void TFont::SetColor(TColor AValue) {
 void TFont::SetHeight(int AValue) {
     if (FHeight == AValue) return;
     FHeight = AValue;
-    Changed();
+    ReplaceHandle();
 }
 
 int TFont::Size() const { return static_cast<int>(std::lround(-FHeight * 72.0 / 96.0)); }
@@ -86,13 +115,13 @@ void TFont::SetSize(int AValue) { SetHeight(-static_cast<int>(std::lround(AValue
 void TFont::SetName(const std::string& AValue) {
     if (FName == AValue) return;
     FName = AValue;
-    Changed();
+    ReplaceHandle();
 }
 
 void TFont::SetStyle(TFontStyles AValue) {
     if (FStyle == AValue) return;
     FStyle = AValue;
-    Changed();
+    ReplaceHandle();
 }
 
 }  // namespace Graphics

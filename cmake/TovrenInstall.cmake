@@ -31,7 +31,7 @@ foreach(_dir classlib platform frame thread controlmenu morphbitbutton package)
     PATTERN "*_internal.h" EXCLUDE
     PATTERN "handles.h" EXCLUDE
     PATTERN "user_movesize.h" EXCLUDE
-    PATTERN "MenuText.h" EXCLUDE)
+    REGEX "/platform/(text|menu)(/|$)" EXCLUDE)
 endforeach()
 
 install(EXPORT TovrenTargets NAMESPACE Tovren:: DESTINATION ${TOVREN_CMAKE_DIR})

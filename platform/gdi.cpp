@@ -1,5 +1,5 @@
-// GDI objects: bitmap sections, brushes, pens and palettes, their handle tables
-// and the stock objects.
+// GDI objects: bitmap sections, brushes, pens, fonts and palettes, their
+// handle tables and the stock objects.
 #include <cstring>
 #include <new>
 
@@ -28,6 +28,10 @@ THandleTable<TPaletteObject>& Palettes() {
     static auto* Table = new THandleTable<TPaletteObject>(THandleType::Palette);
     return *Table;
 }
+THandleTable<TFontObject>& Fonts() {
+    static auto* Table = new THandleTable<TFontObject>(THandleType::Font);
+    return *Table;
+}
 THandleTable<TDeviceContext>& DCs() {
     static auto* Table = new THandleTable<TDeviceContext>(THandleType::DC);
     return *Table;
@@ -43,6 +47,7 @@ namespace {
 struct TStockObjects {
     HBRUSH WhiteBrush, BlackBrush, NullBrush;
     HPEN WhitePen, BlackPen, NullPen;
+    HFONT SystemFont, GuiFont;
     HBITMAP Bitmap;
 };
 
@@ -60,6 +65,15 @@ HPEN MakeStockPen(int AStyle, COLORREF AColor) {
     P->Color = AColor;
     P->Stock = true;
     return Pens().Insert(std::move(P));
+}
+
+// The face and size are left to the defaults (text_engine.h), so a change of
+// the default size reaches the stock fonts.
+HFONT MakeStockFont() {
+    auto F = std::make_shared<TFontObject>();
+    F->Log.lfWeight = FW_NORMAL;
+    F->Stock = true;
+    return Fonts().Insert(std::move(F));
 }
 
 HBITMAP MakeStockBitmap() {
@@ -85,6 +99,7 @@ const TStockObjects& Stock() {
         MakeStockBrush(BS_NULL, 0),
         MakeStockPen(PS_SOLID, RGB(255, 255, 255)),   MakeStockPen(PS_SOLID, RGB(0, 0, 0)),
         MakeStockPen(PS_NULL, 0),
+        MakeStockFont(),                              MakeStockFont(),
         MakeStockBitmap()};
     return Objects;
 }
@@ -217,6 +232,19 @@ HPEN CreatePen(int AStyle, int AWidth, COLORREF AColor) {
     return Handle;
 }
 
+HFONT CreateFontIndirectA(const LOGFONTA* AFont) {
+    if (!AFont) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    auto F = std::make_shared<TFontObject>();
+    F->Log = *AFont;
+    F->Log.lfFaceName[LF_FACESIZE - 1] = '\0';
+    HFONT Handle = Fonts().Insert(std::move(F));
+    if (!Handle) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return Handle;
+}
+
 HPALETTE CreatePalette(const LOGPALETTE* APalette) {
     if (!APalette || APalette->palNumEntries == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -238,6 +266,8 @@ HGDIOBJ GetStockObject(int AObject) {
         case WHITE_PEN: return S.WhitePen;
         case BLACK_PEN: return S.BlackPen;
         case NULL_PEN: return S.NullPen;
+        case SYSTEM_FONT: return S.SystemFont;
+        case DEFAULT_GUI_FONT: return S.GuiFont;
         default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
     }
 }
@@ -260,8 +290,8 @@ BOOL DeleteObject(HGDIOBJ AObject) {
         Bitmaps().Erase(AObject);
         return TRUE;
     }
-    // A brush or pen still selected somewhere stays in use there (the DC holds it)
-    // until replaced; only its handle dies now.
+    // A brush, pen or font still selected somewhere stays in use there (the DC
+    // holds it) until replaced; only its handle dies now.
     if (HasType(AObject, THandleType::Brush)) {
         std::shared_ptr<TBrushObject> B = Lookup(Brushes(), AObject);
         if (!B) return FALSE;
@@ -272,6 +302,12 @@ BOOL DeleteObject(HGDIOBJ AObject) {
         std::shared_ptr<TPenObject> P = Lookup(Pens(), AObject);
         if (!P) return FALSE;
         if (!P->Stock) Pens().Erase(AObject);
+        return TRUE;
+    }
+    if (HasType(AObject, THandleType::Font)) {
+        std::shared_ptr<TFontObject> F = Lookup(Fonts(), AObject);
+        if (!F) return FALSE;
+        if (!F->Stock) Fonts().Erase(AObject);
         return TRUE;
     }
     if (HasType(AObject, THandleType::Palette)) {
@@ -290,6 +326,7 @@ UINT GetObjectType(HGDIOBJ AObject) {
     if (HasType(AObject, THandleType::Bitmap) && Bitmaps().Contains(AObject)) return OBJ_BITMAP;
     if (HasType(AObject, THandleType::Brush) && Brushes().Contains(AObject)) return OBJ_BRUSH;
     if (HasType(AObject, THandleType::Pen) && Pens().Contains(AObject)) return OBJ_PEN;
+    if (HasType(AObject, THandleType::Font) && Fonts().Contains(AObject)) return OBJ_FONT;
     if (HasType(AObject, THandleType::Palette) && Palettes().Contains(AObject)) return OBJ_PAL;
     if (HasType(AObject, THandleType::DC))
         if (std::shared_ptr<TDeviceContext> D = DCs().Find(AObject)) return D->Memory ? OBJ_MEMDC : OBJ_DC;
@@ -328,6 +365,11 @@ int GetObjectA(HGDIOBJ AObject, int ABufferSize, void* ABuffer) {
         std::shared_ptr<TPenObject> P = Lookup(Pens(), AObject);
         if (!P) return 0;
         return CopyOut(LOGPEN{UINT(P->Style), POINT{P->Width, 0}, P->Color}, ABufferSize, ABuffer);
+    }
+    if (HasType(AObject, THandleType::Font)) {
+        std::shared_ptr<TFontObject> F = Lookup(Fonts(), AObject);
+        if (!F) return 0;
+        return CopyOut(F->Log, ABufferSize, ABuffer);
     }
     if (HasType(AObject, THandleType::Palette)) {
         std::shared_ptr<TPaletteObject> P = Lookup(Palettes(), AObject);

@@ -1,5 +1,5 @@
-// Graphics: bitmaps and DIBs, brushes, pens and palettes, device contexts,
-// drawing and blits.
+// Graphics: bitmaps and DIBs, brushes, pens, fonts and palettes, device
+// contexts, drawing, blits and text.
 #pragma once
 
 #include <cstddef>
@@ -90,6 +90,7 @@ constexpr UINT OBJ_PEN = 1;
 constexpr UINT OBJ_BRUSH = 2;
 constexpr UINT OBJ_DC = 3;
 constexpr UINT OBJ_PAL = 5;
+constexpr UINT OBJ_FONT = 6;
 constexpr UINT OBJ_BITMAP = 7;
 constexpr UINT OBJ_MEMDC = 10;
 
@@ -106,6 +107,8 @@ constexpr int NULL_BRUSH = 5;
 constexpr int WHITE_PEN = 6;
 constexpr int BLACK_PEN = 7;
 constexpr int NULL_PEN = 8;
+constexpr int SYSTEM_FONT = 13;
+constexpr int DEFAULT_GUI_FONT = 17;
 
 // What GetObjectA reports of a brush and of a pen.
 struct LOGBRUSH {
@@ -130,6 +133,79 @@ inline constexpr BYTE GetRValue(COLORREF c) { return BYTE(c); }
 inline constexpr BYTE GetGValue(COLORREF c) { return BYTE(c >> 8); }
 inline constexpr BYTE GetBValue(COLORREF c) { return BYTE(c >> 16); }
 
+// What CreateFontIndirectA takes and GetObjectA reports of a font. Of it the
+// text functions use lfHeight (negative: the characters' height in pixels;
+// positive: the cell's, ascent plus descent; 0: the default, 12 pixels),
+// lfWeight (FW_SEMIBOLD and up draw the bold face) and lfFaceName (UTF-8, found
+// by fontconfig; empty: "DejaVu Sans"). The rest is kept and reported back but
+// draws nothing different: no italics, underlines, strike-outs, widths or angles.
+constexpr int LF_FACESIZE = 32;
+struct LOGFONTA {
+    LONG lfHeight;
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    char lfFaceName[LF_FACESIZE];
+};
+static_assert(sizeof(LOGFONTA) == 60);
+constexpr LONG FW_DONTCARE = 0;
+constexpr LONG FW_NORMAL = 400;
+constexpr LONG FW_SEMIBOLD = 600;
+constexpr LONG FW_BOLD = 700;
+
+// What GetTextMetricsA reports of the selected font (pixels). tmHeight is
+// tmAscent plus tmDescent, the line box; tmInternalLeading is what of it lies
+// above the characters' height; tmAveCharWidth is the advance of 'x'.
+struct TEXTMETRICA {
+    LONG tmHeight;
+    LONG tmAscent;
+    LONG tmDescent;
+    LONG tmInternalLeading;
+    LONG tmExternalLeading;
+    LONG tmAveCharWidth;
+    LONG tmMaxCharWidth;
+    LONG tmWeight;
+    LONG tmOverhang;
+    LONG tmDigitizedAspectX;
+    LONG tmDigitizedAspectY;
+    BYTE tmFirstChar;
+    BYTE tmLastChar;
+    BYTE tmDefaultChar;
+    BYTE tmBreakChar;
+    BYTE tmItalic;
+    BYTE tmUnderlined;
+    BYTE tmStruckOut;
+    BYTE tmPitchAndFamily;
+    BYTE tmCharSet;
+};
+
+// Background modes of text (SetBkMode).
+constexpr int TRANSPARENT = 1;
+constexpr int OPAQUE = 2;
+
+// DrawTextA's format.
+constexpr UINT DT_TOP = 0x0000;
+constexpr UINT DT_LEFT = 0x0000;
+constexpr UINT DT_CENTER = 0x0001;
+constexpr UINT DT_RIGHT = 0x0002;
+constexpr UINT DT_VCENTER = 0x0004;
+constexpr UINT DT_BOTTOM = 0x0008;
+constexpr UINT DT_SINGLELINE = 0x0020;
+constexpr UINT DT_NOCLIP = 0x0100;
+constexpr UINT DT_CALCRECT = 0x0400;
+constexpr UINT DT_NOPREFIX = 0x0800;
+constexpr UINT DT_HIDEPREFIX = 0x00100000;
+constexpr UINT DT_PREFIXONLY = 0x00200000;
+
 // ---- gdi: bitmap sections, device contexts, blits --------------------------
 
 // Creates a device-independent bitmap section of 1, 4, 8, 16, 24 or 32 bits per
@@ -142,23 +218,32 @@ HBITMAP CreateDIBSection(HDC ADC, const BITMAPINFO* AInfo, UINT AUsage, void** A
 HBRUSH CreateSolidBrush(COLORREF AColor);
 HPEN CreatePen(int AStyle, int AWidth, COLORREF AColor);
 HPALETTE CreatePalette(const LOGPALETTE* APalette);
-// One of the stock brushes or pens above; 0 (ERROR_INVALID_PARAMETER) for other values.
+// A font as the LOGFONTA describes it (see there for what counts). Nothing is
+// loaded here: the face is found when the font first measures or draws.
+// A null description fails (ERROR_INVALID_PARAMETER).
+HFONT CreateFontIndirectA(const LOGFONTA* AFont);
+// One of the stock brushes, pens or fonts above; 0 (ERROR_INVALID_PARAMETER)
+// for other values. Both stock fonts are "DejaVu Sans" at the default size.
 HGDIOBJ GetStockObject(int AObject);
-// Deletes a bitmap, brush, pen or palette. A zero or stale handle fails (FALSE).
-// A bitmap still selected into a device context is unselected first.
+// Deletes a bitmap, brush, pen, font or palette. A zero or stale handle fails (FALSE).
+// A bitmap still selected into a device context is unselected first; a brush,
+// pen or font still selected stays in use there until replaced.
 BOOL DeleteObject(HGDIOBJ AObject);
 UINT GetObjectType(HGDIOBJ AObject);
-// Fills a BITMAP (or, with room for it, a DIBSECTION) for a bitmap; returns the bytes written, 0 on failure.
+// Fills a BITMAP (or, with room for it, a DIBSECTION) for a bitmap, a LOGBRUSH,
+// LOGPEN or LOGFONTA for the others; returns the bytes written, 0 on failure.
 int GetObjectA(HGDIOBJ AObject, int ABufferSize, void* ABuffer);
 
 // A memory device context: a target for drawing once a bitmap is selected into it.
 HDC CreateCompatibleDC(HDC ADC);
 BOOL DeleteDC(HDC ADC);
-// Selects a bitmap, brush or pen; returns the previously selected one (0 on failure).
+// Selects a bitmap, brush, pen or font; returns the previously selected one (0 on failure).
+// A new DC holds the stock SYSTEM_FONT.
 HGDIOBJ SelectObject(HDC ADC, HGDIOBJ AObject);
 HGDIOBJ GetCurrentObject(HDC ADC, UINT AType);
-// Saves the viewport origin, the clip rectangle and the selected pen and brush
-// on the DC's stack; returns the state's number (1 for the first), 0 on failure.
+// Saves the viewport origin, the clip rectangle, the selected pen, brush and
+// font, and the text and background colours and background mode on the DC's
+// stack; returns the state's number (1 for the first), 0 on failure.
 // (Win32 saves more: the selected bitmap, mapping modes and the rest stay as they are here.)
 int SaveDC(HDC ADC);
 // Goes back to a saved state: a positive number names it, a negative one counts
@@ -201,6 +286,54 @@ int SetDIBits(HDC ADC, HBITMAP ABitmap, UINT AStart, UINT ALines, const void* AB
 // the header describing the bitmap's own format, plus its colour table or masks
 // when AInfo's biBitCount was non-zero (the caller then has room for them).
 int GetDIBits(HDC ADC, HBITMAP ABitmap, UINT AStart, UINT ALines, void* ABits, BITMAPINFO* AInfo, UINT AUsage);
+
+// ---- gdi: text -------------------------------------------------------------
+//
+// Text is drawn with the DC's font in its text colour, glyphs anti-aliased
+// into what is there; with the background mode OPAQUE (a new DC's) each
+// line's box (its width by the font's line height) is filled with the
+// background colour first, with TRANSPARENT it is not. Drawing goes through
+// the viewport origin and the DC's clip like every other drawing call.
+//
+// Departures: the "A" functions take UTF-8 (each malformed sequence shows as
+// U+FFFD), not a code page. Fonts come from FreeType and fontconfig, loaded
+// when text is first measured or drawn; a face that cannot be found or loaded
+// raises SysUtils::Exception with the reason rather than falling back quietly.
+
+// The colour text is drawn in (black in a new DC); returns the previous one,
+// CLR_INVALID on failure.
+COLORREF SetTextColor(HDC ADC, COLORREF AColor);
+COLORREF GetTextColor(HDC ADC);
+// The colour OPAQUE text backgrounds are filled with (white in a new DC).
+COLORREF SetBkColor(HDC ADC, COLORREF AColor);
+COLORREF GetBkColor(HDC ADC);
+// TRANSPARENT or OPAQUE; returns the previous mode, 0 on failure (another mode: ERROR_INVALID_PARAMETER).
+int SetBkMode(HDC ADC, int AMode);
+int GetBkMode(HDC ADC);
+
+// Draws ACount bytes of text as one line, the top-left of its box at (X, Y);
+// no '&' processing and no line breaks.
+BOOL TextOutA(HDC ADC, int X, int Y, const char* AText, int ACount);
+// The width of ACount bytes of text (the sum of the advances) and the font's
+// line height.
+BOOL GetTextExtentPoint32A(HDC ADC, const char* AText, int ACount, SIZE* ASize);
+BOOL GetTextMetricsA(HDC ADC, TEXTMETRICA* AMetrics);
+// Draws text in a rectangle: ACount bytes, or up to the terminating 0 when -1.
+// Lines break at "\n", "\r\n" and "\r" (a break at the very end starts no
+// line) unless DT_SINGLELINE; each line goes left, centred (DT_CENTER) or
+// right (DT_RIGHT) in the rectangle, the block from its top; a single line may
+// instead be centred vertically (DT_VCENTER) or sit on its bottom (DT_BOTTOM).
+// What falls outside the rectangle is clipped unless DT_NOCLIP.
+// '&' marks the next character as the mnemonic, underlined (the first one of
+// each line); "&&" shows one '&', a '&' at the end nothing. DT_NOPREFIX shows
+// every '&' as it is, DT_HIDEPREFIX takes them out without the underline,
+// DT_PREFIXONLY draws the underline alone.
+// DT_CALCRECT draws nothing and sets the rectangle's right and bottom to
+// bound the text (left and top stay). Returns the text's height, or with
+// DT_VCENTER or DT_BOTTOM (single line) how far below the rectangle's top the
+// text ends; 0 on failure. Other formats (word breaks, tabs, ellipses) are not
+// carried out: tabs and the like draw as the font's glyphs for them.
+int DrawTextA(HDC ADC, const char* AText, int ACount, RECT* ARect, UINT AFormat);
 
 }  // namespace Windows
 

@@ -18,6 +18,8 @@ std::shared_ptr<TDeviceContext> NewDC(bool AMemory) {
     D->Brush = Brushes().Find(D->BrushHandle);
     D->PenHandle = GetStockObject(BLACK_PEN);
     D->Pen = Pens().Find(D->PenHandle);
+    D->FontHandle = GetStockObject(SYSTEM_FONT);
+    D->Font = Fonts().Find(D->FontHandle);
     return D;
 }
 
@@ -52,6 +54,10 @@ bool ReadDrawState(HDC ADC, TDrawState& AState, bool ANeedTarget) {
         }
         AState.Brush = *D->Brush;
         AState.Pen = *D->Pen;
+        AState.Font = D->Font;
+        AState.TextColor = D->TextColor;
+        AState.BkColor = D->BkColor;
+        AState.BkMode = D->BkMode;
     }
     if (AState.Target) {
         RECT Bounds = AState.Target->Bounds();
@@ -194,6 +200,14 @@ HGDIOBJ SelectObject(HDC ADC, HGDIOBJ AObject) {
         D->PenHandle = AObject;
         return Previous;
     }
+    if (HasType(AObject, THandleType::Font)) {
+        std::shared_ptr<TFontObject> F = Lookup(Fonts(), AObject);
+        if (!F) return 0;
+        HFONT Previous = D->FontHandle;
+        D->Font = std::move(F);
+        D->FontHandle = AObject;
+        return Previous;
+    }
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
 }
@@ -203,7 +217,8 @@ int SaveDC(HDC ADC) {
     std::shared_ptr<TDeviceContext> D = Lookup(DCs(), ADC);
     if (!D) return 0;
     D->Saved.push_back(TDeviceContext::TSaved{D->Viewport, D->HasUserClip, D->UserClip, D->BrushHandle, D->Brush,
-                                              D->PenHandle, D->Pen});
+                                              D->PenHandle, D->Pen, D->FontHandle, D->Font, D->TextColor,
+                                              D->BkColor, D->BkMode});
     return int(D->Saved.size());
 }
 
@@ -226,6 +241,11 @@ BOOL RestoreDC(HDC ADC, int ASaved) {
     D->Brush = std::move(S.Brush);
     D->PenHandle = S.PenHandle;
     D->Pen = std::move(S.Pen);
+    D->FontHandle = S.FontHandle;
+    D->Font = std::move(S.Font);
+    D->TextColor = S.TextColor;
+    D->BkColor = S.BkColor;
+    D->BkMode = S.BkMode;
     D->Saved.resize(size_t(Level - 1));
     return TRUE;
 }
@@ -284,6 +304,7 @@ HGDIOBJ GetCurrentObject(HDC ADC, UINT AType) {
         case OBJ_BITMAP: return D->BitmapHandle;
         case OBJ_BRUSH: return D->BrushHandle;
         case OBJ_PEN: return D->PenHandle;
+        case OBJ_FONT: return D->FontHandle;
         default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
     }
 }

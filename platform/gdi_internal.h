@@ -14,6 +14,10 @@
 #include "platform/handles.h"
 #include "platform/pixel_view.h"
 
+namespace Windows::Text {
+class TPainter;
+}
+
 namespace Windows::Gdi {
 
 // Remembers the last colour encoded: images mostly repeat colours, and the
@@ -186,6 +190,11 @@ struct TPaletteObject {
     std::vector<PALETTEENTRY> Entries;
 };
 
+struct TFontObject {
+    LOGFONTA Log{};  // lfFaceName always 0-terminated
+    bool Stock = false;
+};
+
 // Fields guarded by StateMutex().
 struct TDeviceContext {
     bool Memory = true;
@@ -196,6 +205,11 @@ struct TDeviceContext {
     std::shared_ptr<TBrushObject> Brush;
     HPEN PenHandle = 0;
     std::shared_ptr<TPenObject> Pen;
+    HFONT FontHandle = 0;
+    std::shared_ptr<TFontObject> Font;
+    COLORREF TextColor = 0;
+    COLORREF BkColor = RGB(255, 255, 255);
+    int BkMode = OPAQUE;
     POINT Origin{0, 0};     // where the device's (0,0) lies on the surface
     bool HasClip = false;
     RECT Clip{0, 0, 0, 0};  // surface coordinates
@@ -213,6 +227,10 @@ struct TDeviceContext {
         std::shared_ptr<TBrushObject> Brush;
         HPEN PenHandle;
         std::shared_ptr<TPenObject> Pen;
+        HFONT FontHandle;
+        std::shared_ptr<TFontObject> Font;
+        COLORREF TextColor, BkColor;
+        int BkMode;
     };
     std::vector<TSaved> Saved;
 };
@@ -221,6 +239,7 @@ Handles::THandleTable<TBitmapObject>& Bitmaps();
 Handles::THandleTable<TBrushObject>& Brushes();
 Handles::THandleTable<TPenObject>& Pens();
 Handles::THandleTable<TPaletteObject>& Palettes();
+Handles::THandleTable<TFontObject>& Fonts();
 Handles::THandleTable<TDeviceContext>& DCs();
 
 // Guards what links DCs and objects: each DC's selection, origin and clip, and
@@ -247,11 +266,23 @@ struct TDrawState {
     RECT Clip{0, 0, 0, 0};  // surface coordinates, already inside the surface
     TBrushObject Brush;
     TPenObject Pen;
+    std::shared_ptr<const TFontObject> Font;  // never null
+    COLORREF TextColor = 0;
+    COLORREF BkColor = 0;
+    int BkMode = OPAQUE;
 };
 
 // Reads the DC's state; false (ERROR_INVALID_HANDLE) for a bad handle. With
 // ANeedTarget, a DC with nothing to draw into fails too (ERROR_INVALID_PARAMETER).
 bool ReadDrawState(HDC ADC, TDrawState& AState, bool ANeedTarget);
+
+// Paints on the DC's target with the text service's painter (platform/text/
+// painter.h): clipped to the DC's clip, in the DC's logical coordinates, under
+// the target's lock; the pixels it touched are reported dirty afterwards.
+// False for a bad DC (ERROR_INVALID_HANDLE) or one with nothing to draw into
+// (ERROR_INVALID_PARAMETER). For drawing the gdi has no call for (the menu
+// renderer's ticks and arrows).
+bool PaintDC(HDC ADC, const std::function<void(Text::TPainter&)>& APaint);
 
 // ---- blits ------------------------------------------------------------------
 

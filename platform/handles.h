@@ -28,6 +28,7 @@ enum class THandleType : uint32_t {
     Window = 6,
     Menu = 7,
     Icon = 8,
+    Font = 9,
 };
 
 constexpr unsigned HandleSlotBits = 16;

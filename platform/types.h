@@ -31,6 +31,7 @@ using HBITMAP = uint32_t;
 using HBRUSH = uint32_t;
 using HPEN = uint32_t;
 using HPALETTE = uint32_t;
+using HFONT = uint32_t;
 using HDC = uint32_t;
 using HWND = uint32_t;
 using HMENU = uint32_t;

@@ -1,5 +1,5 @@
 // TrackPopupMenu: a popup menu and its open submenus as a stack of levels,
-// each a popup window drawn by the menu renderer, driven by a modal loop that
+// each a popup window the menu renderer draws on, driven by a modal loop that
 // takes the pointer and keys for itself and dispatches everything else.
 //
 //   Input                      Effect
@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/backends/menu/MenuRender.h"
+#include "platform/menu/menu_render.h"
 #include "platform/user_internal.h"
 
 namespace Windows {
@@ -33,7 +33,6 @@ struct TLevel {
     std::vector<TMenuItemInfo> Items;
     std::vector<MenuRender::TMenuEntry> Entries;
     MenuRender::TMenuLayout Layout;
-    std::vector<uint32_t> Pixels;
     HWND Window = 0;
     int X = 0, Y = 0;  // screen position of the top-left corner
     int Highlight = -1;
@@ -122,7 +121,6 @@ private:
         L->X = X;
         L->Y = Y;
         L->OpenedFrom = AFrom;
-        L->Pixels.resize(size_t(W) * size_t(H));
 
         TLevel* Raw = L.get();
         TCreateParams P;
@@ -136,7 +134,7 @@ private:
             if (M.Msg == WM_PAINT) {
                 PAINTSTRUCT PS;
                 HDC DC = BeginPaint(Raw->Window, &PS);
-                Show(*Raw, DC);
+                MenuRender::Draw(DC, Raw->Entries, Raw->Layout, Raw->Highlight);
                 EndPaint(Raw->Window, &PS);
                 M.Result = 0;
             } else if (M.Msg == WM_ERASEBKGND) {
@@ -153,27 +151,16 @@ private:
         return true;
     }
 
-    static void Show(TLevel& L, HDC ADC) {
-        BITMAPINFO Info{};
-        Info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        Info.bmiHeader.biWidth = L.Layout.Width;
-        Info.bmiHeader.biHeight = -L.Layout.Height;  // top-down, as the renderer draws
-        Info.bmiHeader.biPlanes = 1;
-        Info.bmiHeader.biBitCount = 32;
-        Info.bmiHeader.biCompression = BI_RGB;
-        StretchDIBits(ADC, 0, 0, L.Layout.Width, L.Layout.Height, 0, 0, L.Layout.Width, L.Layout.Height,
-                      L.Pixels.data(), &Info, DIB_RGB_COLORS, SRCCOPY);
-    }
-
     // Draw paints every pixel of the menu, background and frame included.
     static void Redraw(TLevel& L) {
-        MenuRender::Draw(L.Entries, L.Layout, L.Highlight,
-                         Bgrx32View(reinterpret_cast<uint8_t*>(L.Pixels.data()), L.Layout.Width, L.Layout.Height,
-                                    size_t(L.Layout.Width) * 4));
-        if (HDC DC = GetDC(L.Window)) {
-            Show(L, DC);
-            ReleaseDC(L.Window, DC);
-        }
+        HDC DC = GetDC(L.Window);
+        if (!DC) return;
+        struct TRelease {
+            HWND Window;
+            HDC DC;
+            ~TRelease() { ReleaseDC(Window, DC); }
+        } Release{L.Window, DC};
+        MenuRender::Draw(DC, L.Entries, L.Layout, L.Highlight);
     }
 
     void SetHighlight(TLevel& L, int AItem) {

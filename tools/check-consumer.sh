@@ -25,7 +25,8 @@ cmake -S . -B "$work/tovren" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL
 cmake --build "$work/tovren"
 cmake --install "$work/tovren"
 
-for header in "$prefix"/include/tovren/platform/*_internal.h; do
+for header in "$prefix"/include/tovren/platform/*_internal.h "$prefix"/include/tovren/platform/text \
+              "$prefix"/include/tovren/platform/menu; do
   if [ -e "$header" ]; then echo "check-consumer: internal header installed: $header" >&2; exit 1; fi
 done
 

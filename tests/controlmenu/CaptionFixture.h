@@ -15,7 +15,7 @@
 #include "morphbitbutton/MorphBitButton.h"
 #include "platform/windows.h"
 #include "platform/backends/headless/headless.h"
-#include "platform/backends/menu/MenuRender.h"
+#include "TestFonts.h"
 
 namespace CaptionTest {
 
@@ -61,8 +61,7 @@ class CaptionFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         Headless::Install();
-        Windows::MenuRender::SetFontFiles("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                          "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+        TestFonts::Pin();
         Forms::Application->Initialize();
         Forms::Application->SetHelpHook([this](const std::string&, int AContext) {
             HelpAsked.push_back(AContext);

@@ -9,10 +9,10 @@
 #include <tuple>
 #include <vector>
 
+#include "TestFonts.h"
 #include "Unit1.h"
 #include "platform/windows.h"
 #include "platform/backends/headless/headless.h"
-#include "platform/backends/menu/MenuRender.h"
 
 namespace {
 
@@ -41,8 +41,7 @@ class DemoFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         Headless::Install();
-        Windows::MenuRender::SetFontFiles("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                          "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+        TestFonts::Pin();
         Forms::Application->Initialize();
         Forms::Application->SetHelpFile(DemoHelpFile);
         Forms::Application->SetHelpHook([this](const std::string& AFile, int AContext) {

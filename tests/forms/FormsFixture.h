@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "TestFonts.h"
 #include "classlib/Forms.h"
 #include "platform/windows.h"
 #include "platform/backends/headless/headless.h"
-#include "platform/backends/menu/MenuRender.h"
 
 namespace FormsTest {
 
@@ -34,8 +34,7 @@ class FormsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         Headless::Install();
-        Windows::MenuRender::SetFontFiles("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                          "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+        TestFonts::Pin();
         Forms::Application->Initialize();
         Forms::Application->SetHelpHook(nullptr);
         Forms::Application->SetHelpFile("");

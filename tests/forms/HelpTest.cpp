@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "FormsFixture.h"
+#include "PngImage.h"
 
 namespace FormsTest {
 namespace {
@@ -94,7 +95,12 @@ TEST_F(FormsFixture, TheDefaultHelpWindowShowsFileAndTopic) {
     EXPECT_GT(Headless::WindowInfo(Window).PresentCount, 0u);
     EXPECT_EQ(Help->Lines(), (std::vector<std::string>{"Help file: manual.hlp; rm -rf /", "Topic: 42"}));
     // Wide enough for its text.
-    EXPECT_GE(Help->ClientWidth(), Windows::MenuRender::TextWidth(Help->Lines()[0]));
+    const Windows::HDC Measuring = Windows::CreateCompatibleDC(0);
+    Windows::SIZE Text{};
+    ASSERT_TRUE(Windows::GetTextExtentPoint32A(Measuring, Help->Lines()[0].data(), int(Help->Lines()[0].size()), &Text));
+    Windows::DeleteDC(Measuring);
+    EXPECT_GT(Text.cx, 100);
+    EXPECT_GE(Help->ClientWidth(), Text.cx);
 
     // Closing hides it; the next request shows the same window with the new topic.
     Help->Close();
@@ -104,6 +110,17 @@ TEST_F(FormsFixture, TheDefaultHelpWindowShowsFileAndTopic) {
     EXPECT_EQ(Forms::Application->HelpWindow(), Help);
     EXPECT_TRUE(Headless::WindowInfo(Window).Visible);
     EXPECT_EQ(Help->Lines(), (std::vector<std::string>{"No help file is set.", "Topic: 7"}));
+}
+
+// The window as the user sees it: its lines in the default face on white paper.
+TEST_F(FormsFixture, TheDefaultHelpWindowLooksAsItDid) {
+    Forms::Application->SetHelpFile("manual.hlp");
+    ASSERT_TRUE(Forms::Application->HelpContext(42));
+    Windows::ProcessMessages();
+    const Headless::TSnapshot S = Headless::Snapshot(Forms::Application->HelpWindow()->Handle());
+    const TestPng::TImage Picture{S.Width, S.Height, S.Pixels};
+    // Other FreeType releases may round a little coverage differently.
+    EXPECT_EQ(TestPng::CompareWithReference(Picture, TOVREN_TEST_DATA_DIR "/help_window.png", 8), "");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// TCanvas on bitmaps: pixels, fills, rectangles, copies, pens and brushes.
+// TCanvas on bitmaps: pixels, fills, rectangles, copies, pens, brushes and text.
 #include <gtest/gtest.h>
 
 #include "BmpBuilder.h"
+#include "TestFonts.h"
 
 using namespace Graphics;
 
@@ -166,6 +167,79 @@ TEST_F(CopyRectTest, DrawAndStretchDraw) {
     EXPECT_EQ(Row(0), "rb......");
 }
 
+// Text: a line in the font's colour, its box filled with the brush unless the brush is clear.
+class CanvasTextTest : public testing::Test {
+protected:
+    void SetUp() override {
+        TestFonts::Pin();
+        Target.SetSize(120, 40);
+    }
+    TCanvas* C() { return Target.Canvas(); }
+    // The box around the pixels of one colour ({0,0,0,0} when there are none).
+    Windows::RECT BoxOf(TColor AColor) {
+        Windows::RECT Box{0, 0, 0, 0};
+        for (int Y = 0; Y < 40; ++Y)
+            for (int X = 0; X < 120; ++X) {
+                if (C()->Pixels(X, Y) != AColor) continue;
+                if (Box.right == 0) Box = Windows::RECT{X, Y, X + 1, Y + 1};
+                Box = Windows::RECT{std::min(Box.left, X), std::min(Box.top, Y), std::max(Box.right, X + 1),
+                                    std::max(Box.bottom, Y + 1)};
+            }
+        return Box;
+    }
+    TBitmap Target;
+};
+
+TEST_F(CanvasTextTest, SizesAreThePlatformsForTheFont) {
+    const Windows::HDC DC = Windows::CreateCompatibleDC(0);
+    const auto PlatformSize = [&](const std::string& AText) {
+        Windows::SelectObject(DC, C()->Font()->Handle());
+        Windows::SIZE Size{};
+        Windows::GetTextExtentPoint32A(DC, AText.data(), int(AText.size()), &Size);
+        return std::pair{int(Size.cx), int(Size.cy)};
+    };
+    const int Small = C()->TextWidth("Canvas text");
+    EXPECT_EQ(std::pair(Small, C()->TextHeight("Canvas text")), PlatformSize("Canvas text"));
+    // Changes after the font is selected reach the next measure.
+    C()->Font()->SetSize(20);
+    EXPECT_GT(C()->TextWidth("Canvas text"), Small * 3 / 2);
+    EXPECT_EQ(std::pair(C()->TextWidth("Canvas text"), C()->TextHeight("Canvas text")), PlatformSize("Canvas text"));
+    const int Regular = C()->TextWidth("Canvas text");
+    C()->Font()->SetStyle(TFontStyles{fsBold});
+    EXPECT_GT(C()->TextWidth("Canvas text"), Regular);
+    EXPECT_EQ(C()->TextWidth(""), 0);
+    Windows::SelectObject(DC, Windows::GetStockObject(Windows::SYSTEM_FONT));
+    Windows::DeleteDC(DC);
+}
+
+TEST_F(CanvasTextTest, TextOutDrawsInTheFontColourOnTheBrush) {
+    C()->Font()->SetColor(clBlue);
+    C()->Brush()->SetColor(clYellow);
+    C()->TextOut(10, 5, "Hello");
+    const int W = C()->TextWidth("Hello"), H = C()->TextHeight("Hello");
+    const Windows::RECT Box = BoxOf(clYellow);
+    EXPECT_EQ(Box.left, 10);
+    EXPECT_EQ(Box.top, 5);
+    EXPECT_EQ(Box.right, 10 + W);
+    EXPECT_EQ(Box.bottom, 5 + H);
+    const Windows::RECT Ink = BoxOf(clBlue);  // where the glyphs cover whole pixels
+    EXPECT_GT(Ink.right, Ink.left);
+    EXPECT_GE(Ink.left, 10);
+    EXPECT_LE(Ink.right, 10 + W);
+    EXPECT_GE(Ink.top, 5);
+    EXPECT_LE(Ink.bottom, 5 + H);
+
+    // A clear brush leaves the paper; a colour change after selection reaches the next line.
+    C()->Brush()->SetColor(clWhite);
+    C()->FillRect(Windows::RECT{0, 0, 120, 40});
+    C()->Brush()->SetStyle(bsClear);
+    C()->Font()->SetColor(clRed);
+    C()->TextOut(10, 5, "Hello");
+    EXPECT_EQ(BoxOf(clYellow).right, 0);
+    EXPECT_EQ(BoxOf(clBlue).right, 0);
+    EXPECT_GT(BoxOf(clRed).right, 10);
+}
+
 TEST(Canvas, WithoutAContextRaises) {
     TCanvas Canvas;
     EXPECT_THROW(Canvas.Handle(), SysUtils::EInvalidOperation);
@@ -181,6 +255,7 @@ TEST(Canvas, ForeignContextGetsItsObjectsBack) {
     ASSERT_NE(DC, 0u);
     const Windows::HGDIOBJ OwnBitmap = Windows::SelectObject(DC, Bitmap.Handle());
     const Windows::HGDIOBJ OwnBrush = Windows::GetCurrentObject(DC, Windows::OBJ_BRUSH);
+    const Windows::HGDIOBJ OwnFont = Windows::GetCurrentObject(DC, Windows::OBJ_FONT);
     {
         TCanvas Canvas;
         Canvas.SetHandle(DC);
@@ -188,8 +263,11 @@ TEST(Canvas, ForeignContextGetsItsObjectsBack) {
         Canvas.FillRect(Windows::RECT{0, 0, 1, 1});
         EXPECT_EQ(Windows::GetCurrentObject(DC, Windows::OBJ_BRUSH), Canvas.Brush()->Handle());
         EXPECT_EQ(Canvas.Pixels(0, 0), clRed);
+        Canvas.TextWidth("x");
+        EXPECT_EQ(Windows::GetCurrentObject(DC, Windows::OBJ_FONT), Canvas.Font()->Handle());
         Canvas.SetHandle(0);
         EXPECT_EQ(Windows::GetCurrentObject(DC, Windows::OBJ_BRUSH), OwnBrush);
+        EXPECT_EQ(Windows::GetCurrentObject(DC, Windows::OBJ_FONT), OwnFont);
     }
     if (OwnBitmap != 0) Windows::SelectObject(DC, OwnBitmap);
     Windows::DeleteDC(DC);
@@ -212,6 +290,7 @@ namespace {
 // Every platform object a bitmap and its canvas make is deleted once replaced or no longer needed.
 TEST(Canvas, ReplacedAndFinishedObjectsAreDeleted) {
     Windows::HBRUSH FirstBrush, LastBrush;
+    Windows::HFONT FirstFont, LastFont;
     Windows::HPEN LastPen;
     Windows::HBITMAP FirstBitmap, LastBitmap;
     Windows::HDC DC;
@@ -225,6 +304,10 @@ TEST(Canvas, ReplacedAndFinishedObjectsAreDeleted) {
         DC = Canvas->Handle();
         EXPECT_EQ(Windows::GetObjectType(DC), Windows::OBJ_MEMDC);
         FirstBrush = Canvas->Brush()->Handle();
+        FirstFont = Canvas->Font()->Handle();
+        Canvas->Font()->SetName("Other");
+        EXPECT_EQ(Windows::GetObjectType(FirstFont), 0u);
+        LastFont = Canvas->Font()->Handle();
         Canvas->Brush()->SetColor(clRed);
         Canvas->Pen()->SetColor(clBlue);
         Canvas->Rectangle(0, 0, 2, 2);
@@ -241,6 +324,7 @@ TEST(Canvas, ReplacedAndFinishedObjectsAreDeleted) {
     }
     EXPECT_EQ(Windows::GetObjectType(LastBrush), 0u);
     EXPECT_EQ(Windows::GetObjectType(LastPen), 0u);
+    EXPECT_EQ(Windows::GetObjectType(LastFont), 0u);
     EXPECT_EQ(Windows::GetObjectType(LastBitmap), 0u);
     EXPECT_EQ(Windows::GetObjectType(Palette), 0u);
     EXPECT_EQ(Windows::GetObjectType(DC), 0u);

@@ -1,14 +1,9 @@
 // What the menu renderer paints: highlight, grayed and default items, check
-// marks, underlines, separators, clipping, plain text, font errors, and one
-// whole menu against a reference picture.
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+// marks, underlines, separators, clipping, and one whole menu against a
+// reference picture.
+#include "MenuPictureFixture.h"
 
-#include "MenuFixture.h"
-#include "classlib/SysUtils.h"
-
-using namespace MenuTest;
+using namespace MenuPictureTest;
 
 namespace {
 
@@ -138,100 +133,41 @@ TEST_F(MenuRenderTest, DefaultItemIsBold) {
     EXPECT_GT(CountIn(Bold, Bold.Item(0), Black), CountIn(Regular, Regular.Item(0), Black) * 5 / 4);
 }
 
-TEST_F(MenuRenderTest, NeverWritesOutsideTheBuffer) {
+TEST_F(MenuRenderTest, NeverWritesOutsideTheClip) {
     const std::vector<TMenuEntry> E = {Entry("&Restore", {Grayed}), Entry("&Close\tAlt+F4", {Default, Checked}),
                                        Separator(), Entry("&Popup", {Popup}),
                                        Entry("&Other column", {MenuBarBreak, Checked})};
     const TMenuLayout L = Layout(E);
     constexpr uint32_t Guard = 0x123456;
     const int BufW = L.Width + 20, BufH = L.Height + 20;
+    // The menu's corner at (Left, Top) of the bitmap, drawn through a clip of Width x Height there.
     const struct {
-        int Width, Height;
-    } Sizes[] = {{L.Width - 7, L.Height - 9}, {30, 12}, {L.Width / 2, L.Height}, {1, 1}, {0, 0}, {-5, 10}};
-    for (const auto& Size : Sizes) {
+        int Left, Top, Width, Height;
+    } Cases[] = {{0, 0, L.Width - 7, L.Height - 9}, {0, 0, 30, 12}, {5, 7, L.Width / 2, L.Height}, {3, 3, 1, 1},
+                 {0, 0, 0, 0}, {0, 0, -5, 10}, {-10, -4, L.Width, L.Height}};
+    for (const auto& Case : Cases) {
         for (int Highlighted : {-1, 1, 4}) {
-            SCOPED_TRACE(testing::Message() << Size.Width << " x " << Size.Height << ", item " << Highlighted);
-            std::vector<uint32_t> Buffer(size_t(BufW) * size_t(BufH), Guard);
-            Draw(E, L, Highlighted,
-                 Bgrx32View(reinterpret_cast<uint8_t*>(Buffer.data()), Size.Width, Size.Height, size_t(BufW) * 4));
+            SCOPED_TRACE(testing::Message() << Case.Left << ", " << Case.Top << ": " << Case.Width << " x "
+                                            << Case.Height << ", item " << Highlighted);
+            const TTarget Target(BufW, BufH, Guard);
+            Windows::SetViewportOrgEx(Target.DC(), Case.Left, Case.Top, nullptr);
+            Windows::IntersectClipRect(Target.DC(), 0, 0, Case.Width, Case.Height);
+            Draw(Target.DC(), E, L, Highlighted);
+            const std::vector<uint32_t> Buffer = Target.Pixels();
+            const RECT Clip{std::max(0, Case.Left), std::max(0, Case.Top), Case.Left + std::max(0, Case.Width),
+                            Case.Top + std::max(0, Case.Height)};
             int Outside = 0, Inside = 0;
             for (int Y = 0; Y < BufH; ++Y)
                 for (int X = 0; X < BufW; ++X) {
-                    const bool In = X < Size.Width && Y < Size.Height;
+                    const bool In = X >= Clip.left && X < Clip.right && Y >= Clip.top && Y < Clip.bottom;
                     const bool Touched = Buffer[size_t(Y) * size_t(BufW) + size_t(X)] != Guard;
                     Outside += !In && Touched;
                     Inside += In && Touched;
                 }
             EXPECT_EQ(Outside, 0);
-            EXPECT_EQ(Inside, std::max(0, Size.Width) * std::max(0, Size.Height));
+            EXPECT_EQ(Inside, std::max(0, int(Clip.right - Clip.left)) * std::max(0, int(Clip.bottom - Clip.top)));
         }
     }
-}
-
-TEST_F(MenuRenderTest, DrawTextPutsALineInItsBoxAndClips) {
-    constexpr uint32_t Guard = 0x123456;
-    const std::string Text = "Help: Ctrl+F1 \xE2\x80\x94 gj";
-    const int W = TextWidth(Text), H = LineHeight();
-    ASSERT_GT(W, 40);
-    ASSERT_GE(H, 12);
-    const int BufW = W + 40, BufH = H + 20;
-    const struct {
-        int X, Y, ClipW, ClipH;
-    } Cases[] = {{20, 10, BufW, BufH}, {-15, -4, BufW, BufH}, {BufW - 20, BufH - H / 2, BufW, BufH},
-                 {20, 10, W / 2, H}};
-    for (const auto& Case : Cases) {
-        SCOPED_TRACE(testing::Message() << Case.X << ", " << Case.Y);
-        TPicture P;
-        P.Width = BufW;
-        P.Height = BufH;
-        P.Pixels.assign(size_t(BufW) * size_t(BufH), Guard);
-        DrawText(Bgrx32View(reinterpret_cast<uint8_t*>(P.Pixels.data()), Case.ClipW, Case.ClipH, size_t(BufW) * 4), Case.X,
-                 Case.Y, Text, 0x203040);
-        const TInk Ink = InkIn(P, RECT{0, 0, BufW, BufH}, Guard);
-        ASSERT_GT(Ink.Count, 0);
-        EXPECT_GE(Ink.Left, std::max(0, Case.X));
-        EXPECT_LE(Ink.Right, std::min(Case.ClipW, Case.X + W) - 1);
-        EXPECT_GE(Ink.Top, std::max(0, Case.Y));
-        EXPECT_LE(Ink.Bottom, std::min(Case.ClipH, Case.Y + H) - 1);
-    }
-}
-
-TEST_F(MenuRenderTest, FontThatCannotBeLoadedIsAnExceptionNamingIt) {
-    const std::filesystem::path NotAFont = std::filesystem::temp_directory_path() / "tovren-menurender-not-a-font.ttf";
-    std::ofstream(NotAFont) << "This is no font.";
-    const int RegularWidth = TextWidth("Close"), BoldWidth = TextWidth("Close", true);
-    ASSERT_NE(RegularWidth, BoldWidth);
-    const struct {
-        std::string Regular, Bold, Named;
-    } Cases[] = {
-        {"/nonexistent/NoSuchFace.ttf", BoldFont, "/nonexistent/NoSuchFace.ttf"},
-        {RegularFont, "/nonexistent/NoSuchBold.ttf", "/nonexistent/NoSuchBold.ttf"},
-        {NotAFont.string(), BoldFont, NotAFont.string()},
-    };
-    for (const auto& Case : Cases) {
-        try {
-            SetFontFiles(Case.Regular, Case.Bold);
-            ADD_FAILURE() << "no exception for " << Case.Named;
-        } catch (const SysUtils::Exception& E) {
-            EXPECT_NE(E.Message().find(Case.Named), std::string::npos) << E.Message();
-        }
-        // A failed change leaves the fonts as they were.
-        EXPECT_EQ(TextWidth("Close"), RegularWidth);
-        EXPECT_EQ(TextWidth("Close", true), BoldWidth);
-    }
-    std::filesystem::remove(NotAFont);
-    // Swapped files really swap: the names are not taken for granted.
-    SetFontFiles(BoldFont, RegularFont);
-    EXPECT_EQ(TextWidth("Close"), BoldWidth);
-    EXPECT_EQ(TextWidth("Close", true), RegularWidth);
-}
-
-TEST_F(MenuRenderTest, EmptyFileNamesGoBackToFontconfig) {
-    SetFontFiles("", "");
-    EXPECT_GT(LineHeight(), 10);
-    EXPECT_GT(TextWidth("Close", true), TextWidth("Close"));
-    const TPicture P = Render({Entry("&Close\tAlt+F4", {Default}), Entry("&Move")});
-    EXPECT_GT(CountIn(P, P.Item(1), [](uint32_t C) { return C == MenuText; }), 10);
 }
 
 // The window menu every top-level window has, with one of each kind of entry more.

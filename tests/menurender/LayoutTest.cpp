@@ -1,9 +1,8 @@
 // Where the menu renderer puts things: item rectangles, columns, the shortcut
-// column, hit testing, mnemonics and the text it decodes.
-#include "MenuFixture.h"
-#include "platform/backends/menu/MenuText.h"
+// column, hit testing and mnemonics.
+#include "MenuPictureFixture.h"
 
-using namespace MenuTest;
+using namespace MenuPictureTest;
 
 namespace {
 
@@ -194,48 +193,18 @@ TEST(MenuMnemonic, LowerCasedCodePointAfterTheFirstSingleAmpersand) {
     for (const auto& Case : Cases) EXPECT_EQ(Mnemonic(Case.Text), Case.Expected) << Case.Text;
 }
 
-TEST(MenuUtf8, MalformedSequencesBecomeReplacementCharacters) {
-    using Windows::MenuRender::Detail::DecodeUtf8;
-    const struct {
-        std::string Bytes;
-        std::u32string Expected;
-    } Cases[] = {
-        {"abc", U"abc"},
-        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", U"\u00E9\u20AC\U0001F600"},
-        {"a\xFF" "b", U"a\uFFFDb"},
-        {"\x80", U"\uFFFD"},
-        {"\xE2\x82x", U"\uFFFDx"},               // truncated: the prefix is one replacement
-        {"\xF0\x9F\x98", U"\uFFFD"},             // truncated at the end
-        {"\xC0\xAF", U"\uFFFD\uFFFD"},           // overlong
-        {"\xE0\x80\x80", U"\uFFFD\uFFFD\uFFFD"}, // overlong
-        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"}, // a surrogate
-        {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
-        {"\xF4\x8F\xBF\xBF", U"\U0010FFFF"},
-        {"\xC3" "A", U"\uFFFDA"},
-    };
-    for (const auto& Case : Cases) EXPECT_EQ(DecodeUtf8(Case.Bytes), Case.Expected) << testing::PrintToString(Case.Bytes);
-}
-
-TEST_F(MenuRenderTest, TextIsMeasuredAsDecoded) {
-    EXPECT_EQ(TextWidth("a\xFF" "b"), TextWidth("a\xEF\xBF\xBD" "b"));
-    EXPECT_EQ(TextWidth("\xE2\x82x"), TextWidth("\xEF\xBF\xBDx"));
-    EXPECT_EQ(TextWidth(""), 0);
-    EXPECT_EQ(TextWidth("ab"), TextWidth("a") + TextWidth("b"));
-    EXPECT_GT(TextWidth("Close", true), TextWidth("Close"));
-}
-
 TEST_F(MenuRenderTest, SizesFollowThePixelSize) {
     const std::vector<TMenuEntry> E = {Entry("&Open\tCtrl+O"), Separator()};
     const TMenuLayout Small = Layout(E);
     const int SmallLine = LineHeight(), SmallText = TextWidth("Open");
-    SetPixelSize(24);
+    Windows::Text::SetDefaultPixelSize(24);
     const TMenuLayout Large = Layout(E);
     EXPECT_GE(LineHeight(), SmallLine * 17 / 10);
     EXPECT_GE(TextWidth("Open"), SmallText * 17 / 10);
     EXPECT_GE(HeightOf(Large.Items[0]), HeightOf(Small.Items[0]) * 17 / 10);
     EXPECT_GE(HeightOf(Large.Items[1]), HeightOf(Small.Items[1]) * 17 / 10);
     EXPECT_GE(WidthOf(Large.Items[0]), WidthOf(Small.Items[0]) * 17 / 10);
-    SetPixelSize(12);
+    Windows::Text::SetDefaultPixelSize(12);
     EXPECT_EQ(Layout(E).Items[0].right, Small.Items[0].right);  // the 12 px glyphs are still right
 }
 

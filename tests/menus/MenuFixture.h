@@ -5,20 +5,15 @@
 
 #include "platform/windows.h"
 #include "platform/backends/headless/headless.h"
-#include "platform/backends/menu/MenuRender.h"
+#include "TestFonts.h"
 
 namespace MenuTest {
-
-inline void UseTestFonts() {
-    Windows::MenuRender::SetFontFiles("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                      "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
-}
 
 class MenuFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         Windows::Headless::Install();
-        UseTestFonts();
+        TestFonts::Pin();
     }
     void TearDown() override { Windows::ShutdownWindowLayer(); }
 };

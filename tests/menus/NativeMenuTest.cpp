@@ -4,6 +4,7 @@
 
 #include "MenuFixture.h"
 #include "classlib/Forms.h"
+#include "platform/menu/menu_render.h"
 
 namespace MenuTest {
 namespace {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestFonts.h"
 #include "gdi_helpers.h"
 #include "platform/handles.h"
 
@@ -78,6 +79,7 @@ protected:
     TDib Dib = MakeDib24(4, 4, Pattern);
     HBRUSH Brush = CreateSolidBrush(RGB(1, 2, 3));
 
+    void SetUp() override { TestFonts::Pin(); }
     ~BadHandles() override { DeleteObject(Brush); }
 
     std::vector<TBadHandleCase> Cases() {
@@ -132,6 +134,28 @@ protected:
                  return GetObjectA(H, sizeof(S), &S) != 0;
              }},
             {"SelectObject.Object", false, false, [=](uint32_t H) { return SelectObject(DC, H) != 0; }},
+            {"SetTextColor", true, false, [](uint32_t H) { return SetTextColor(H, 0) != CLR_INVALID; }},
+            {"GetTextColor", true, false, [](uint32_t H) { return GetTextColor(H) != CLR_INVALID; }},
+            {"SetBkColor", true, false, [](uint32_t H) { return SetBkColor(H, 0) != CLR_INVALID; }},
+            {"GetBkColor", true, false, [](uint32_t H) { return GetBkColor(H) != CLR_INVALID; }},
+            {"SetBkMode", true, false, [](uint32_t H) { return SetBkMode(H, TRANSPARENT) != 0; }},
+            {"GetBkMode", true, false, [](uint32_t H) { return GetBkMode(H) != 0; }},
+            {"TextOutA", true, false, [](uint32_t H) { return TextOutA(H, 0, 0, "a", 1) != 0; }},
+            {"DrawTextA", true, false,
+             [R](uint32_t H) {
+                 RECT Box = R;
+                 return DrawTextA(H, "a", 1, &Box, 0) != 0;
+             }},
+            {"GetTextExtentPoint32A", true, false,
+             [](uint32_t H) {
+                 SIZE S;
+                 return GetTextExtentPoint32A(H, "a", 1, &S) != 0;
+             }},
+            {"GetTextMetricsA", true, false,
+             [](uint32_t H) {
+                 TEXTMETRICA M;
+                 return GetTextMetricsA(H, &M) != 0;
+             }},
             {"FillRect.Brush", false, false, [=](uint32_t H) { return FillRect(DC, &R, H) != 0; }},
             {"SetDIBits.Bitmap", false, false,
              [=](uint32_t H) { return SetDIBits(0, H, 0, 4, Bits, Info, DIB_RGB_COLORS) != 0; }},
@@ -159,6 +183,9 @@ TEST_F(BadHandles, FailWithInvalidHandle) {
     ASSERT_TRUE(DeleteObject(DeadBitmap));
     HBRUSH DeadBrush = CreateSolidBrush(0);
     ASSERT_TRUE(DeleteObject(DeadBrush));
+    const LOGFONTA Font{};
+    HFONT DeadFont = CreateFontIndirectA(&Font);
+    ASSERT_TRUE(DeleteObject(DeadFont));
 
     for (const TBadHandleCase& C : Cases()) {
         struct {
@@ -168,6 +195,7 @@ TEST_F(BadHandles, FailWithInvalidHandle) {
             {"zero", 0},
             {"stale", C.ExpectsDC ? DeadDC : DeadBitmap},
             {"stale brush", C.ExpectsDC ? DeadDC : DeadBrush},
+            {"stale font", C.ExpectsDC ? DeadDC : DeadFont},
             // A live handle of the wrong type: a bitmap for a DC and a DC for an object.
             {"foreign", C.AnyType ? 0 : C.ExpectsDC ? Other.Bitmap : Target.DC},
             {"made up", 0x7FFF1234},

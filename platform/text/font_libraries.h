@@ -2,14 +2,15 @@
 // program whose windows show no text (skinned forms) never loads them, nor
 // what they pull in (libpng, zlib, brotli, expat), so it starts with fewer
 // libraries to map and relocate. The headers are those of the system's -dev
-// packages; the functions come from the libraries' stable sonames.
+// packages; the functions come from the libraries' stable sonames. Only the
+// text engine includes this: those headers stay inside the platform library.
 #pragma once
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-namespace Windows::MenuRender::Detail {
+namespace Windows::Text {
 
 struct TFreeType {
     decltype(&::FT_Init_FreeType) Init_FreeType;
@@ -25,7 +26,9 @@ struct TFreeType {
 struct TFontconfig {
     decltype(&::FcInitLoadConfigAndFonts) InitLoadConfigAndFonts;
     decltype(&::FcConfigDestroy) ConfigDestroy;
-    decltype(&::FcNameParse) NameParse;
+    decltype(&::FcPatternCreate) PatternCreate;
+    decltype(&::FcPatternAddString) PatternAddString;
+    decltype(&::FcPatternAddInteger) PatternAddInteger;
     decltype(&::FcConfigSubstitute) ConfigSubstitute;
     decltype(&::FcDefaultSubstitute) DefaultSubstitute;
     decltype(&::FcFontMatch) FontMatch;
@@ -39,4 +42,4 @@ struct TFontconfig {
 const TFreeType& FreeType();
 const TFontconfig& Fontconfig();
 
-}  // namespace Windows::MenuRender::Detail
+}  // namespace Windows::Text

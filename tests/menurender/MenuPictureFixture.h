@@ -1,5 +1,6 @@
 // Shared by the menu renderer's tests: fonts by path, entries in one line each,
-// and menus drawn into pictures that can be searched by colour.
+// menus drawn into pictures that can be searched by colour, and text measured
+// in the menu fonts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,17 +11,13 @@
 #include <vector>
 
 #include "PngImage.h"
-#include "platform/backends/menu/MenuRender.h"
+#include "TestFonts.h"
+#include "platform/menu/menu_render.h"
 
-namespace MenuTest {
+namespace MenuPictureTest {
 
 using namespace Windows::MenuRender;
-using Windows::Bgrx32View;
 using Windows::RECT;
-
-inline const std::string FontDir = "/usr/share/fonts/truetype/dejavu/";
-inline const std::string RegularFont = FontDir + "DejaVuSans.ttf";
-inline const std::string BoldFont = FontDir + "DejaVuSans-Bold.ttf";
 
 constexpr uint32_t Frame = 0xA0A0A0;
 // What Draw must paint over: any of it left behind is a pixel Draw forgot.
@@ -99,15 +96,70 @@ inline TInk Difference(const TPicture& A, const TPicture& B) {
     return D;
 }
 
+// A top-down 32-bit bitmap section, as a popup window's back buffer is laid
+// out, in a memory DC of its own, every pixel AFill to begin with.
+class TTarget {
+public:
+    TTarget(int AWidth, int AHeight, uint32_t AFill) : FWidth(AWidth), FHeight(AHeight) {
+        Windows::BITMAPINFO Info{};
+        Info.bmiHeader.biSize = sizeof(Windows::BITMAPINFOHEADER);
+        Info.bmiHeader.biWidth = AWidth;
+        Info.bmiHeader.biHeight = -AHeight;
+        Info.bmiHeader.biPlanes = 1;
+        Info.bmiHeader.biBitCount = 32;
+        void* Bits = nullptr;
+        FBitmap = Windows::CreateDIBSection(0, &Info, Windows::DIB_RGB_COLORS, &Bits, 0, 0);
+        FPixels = static_cast<uint32_t*>(Bits);
+        std::fill(FPixels, FPixels + size_t(AWidth) * size_t(AHeight), AFill);
+        FDC = Windows::CreateCompatibleDC(0);
+        FOld = Windows::SelectObject(FDC, FBitmap);
+    }
+    ~TTarget() {
+        Windows::SelectObject(FDC, FOld);
+        Windows::DeleteDC(FDC);
+        Windows::DeleteObject(FBitmap);
+    }
+    TTarget(const TTarget&) = delete;
+    TTarget& operator=(const TTarget&) = delete;
+
+    Windows::HDC DC() const { return FDC; }
+    std::vector<uint32_t> Pixels() const { return {FPixels, FPixels + size_t(FWidth) * size_t(FHeight)}; }
+
+private:
+    int FWidth, FHeight;
+    Windows::HBITMAP FBitmap;
+    uint32_t* FPixels;
+    Windows::HDC FDC;
+    Windows::HGDIOBJ FOld;
+};
+
 inline TPicture Render(const std::vector<TMenuEntry>& AEntries, int AHighlighted = -1) {
     TPicture P;
     P.Layout = Layout(AEntries);
     P.Width = P.Layout.Width;
     P.Height = P.Layout.Height;
-    P.Pixels.assign(size_t(P.Width) * size_t(P.Height), Unpainted);
-    Draw(AEntries, P.Layout, AHighlighted,
-         Bgrx32View(reinterpret_cast<uint8_t*>(P.Pixels.data()), P.Width, P.Height, size_t(P.Width) * 4));
+    const TTarget Target(P.Width, P.Height, Unpainted);
+    Draw(Target.DC(), AEntries, P.Layout, AHighlighted);
+    P.Pixels = Target.Pixels();
     return P;
+}
+
+// Text as the menus measure it: one line in the regular or the bold menu font.
+inline int TextWidth(const std::string& AText, bool ABold = false) {
+    const Windows::HDC DC = Windows::CreateCompatibleDC(0);
+    Windows::SelectObject(DC, Font(ABold));
+    Windows::SIZE Size{};
+    Windows::GetTextExtentPoint32A(DC, AText.data(), int(AText.size()), &Size);
+    Windows::DeleteDC(DC);
+    return Size.cx;
+}
+inline int LineHeight() {
+    const Windows::HDC DC = Windows::CreateCompatibleDC(0);
+    Windows::SelectObject(DC, Font(false));
+    Windows::TEXTMETRICA M{};
+    Windows::GetTextMetricsA(DC, &M);
+    Windows::DeleteDC(DC);
+    return M.tmHeight;
 }
 
 inline int MaxChannel(uint32_t APixel) {
@@ -117,11 +169,8 @@ inline int MaxChannel(uint32_t APixel) {
 // Every test draws with the DejaVu files by path at 12 px, whatever the machine's font setup.
 class MenuRenderTest : public testing::Test {
 protected:
-    void SetUp() override {
-        SetFontFiles(RegularFont, BoldFont);
-        SetPixelSize(12);
-    }
-    void TearDown() override { SetPixelSize(12); }
+    void SetUp() override { TestFonts::Pin(); }
+    void TearDown() override { Windows::Text::SetDefaultPixelSize(12); }
 };
 
-}  // namespace MenuTest
+}  // namespace MenuPictureTest

@@ -1,4 +1,4 @@
-#include "platform/backends/menu/FontLibraries.h"
+#include "platform/text/font_libraries.h"
 
 #include <dlfcn.h>
 
@@ -6,7 +6,7 @@
 
 #include "platform/exceptions.h"
 
-namespace Windows::MenuRender::Detail {
+namespace Windows::Text {
 namespace {
 
 // A library of the system's, by soname; kept loaded for the process's life.
@@ -60,7 +60,9 @@ const TFontconfig& Fontconfig() {
         TFontconfig F{};
         Library.Get(F.InitLoadConfigAndFonts, "FcInitLoadConfigAndFonts");
         Library.Get(F.ConfigDestroy, "FcConfigDestroy");
-        Library.Get(F.NameParse, "FcNameParse");
+        Library.Get(F.PatternCreate, "FcPatternCreate");
+        Library.Get(F.PatternAddString, "FcPatternAddString");
+        Library.Get(F.PatternAddInteger, "FcPatternAddInteger");
         Library.Get(F.ConfigSubstitute, "FcConfigSubstitute");
         Library.Get(F.DefaultSubstitute, "FcDefaultSubstitute");
         Library.Get(F.FontMatch, "FcFontMatch");
@@ -72,4 +74,4 @@ const TFontconfig& Fontconfig() {
     return Functions;
 }
 
-}  // namespace Windows::MenuRender::Detail
+}  // namespace Windows::Text

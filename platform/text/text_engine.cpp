@@ -1,28 +1,28 @@
-// Text for the menu renderer: UTF-8 decoding, the regular and bold faces
-// (found by fontconfig or named by file), a glyph cache, and text runs.
+// The text engine: UTF-8 decoding, '&' prefixes, faces (found by fontconfig
+// or pinned to files), a glyph cache, and text runs.
 //
 // FreeType starts on first use and ends with the process (a static engine).
 // Glyphs are rendered once per (face, size, code point) and kept; drawing a
-// menu after its first appearance only blends cached coverage masks.
+// text after its first appearance only blends cached coverage masks.
+#include "platform/text/text_engine.h"
+
 #include <algorithm>
-#include <array>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/exceptions.h"
-#include "platform/backends/menu/FontLibraries.h"
-#include "platform/backends/menu/MenuRender.h"
-#include "platform/backends/menu/MenuText.h"
+#include "platform/text/font_libraries.h"
 
-namespace Windows::MenuRender {
+namespace Windows::Text {
 
-namespace Detail {
-
-std::u32string DecodeUtf8(const std::string& AText) {
+std::u32string DecodeUtf8(const char* AText, size_t ALength) {
     std::u32string Out;
-    Out.reserve(AText.size());
-    const size_t N = AText.size();
+    Out.reserve(ALength);
+    const size_t N = ALength;
     size_t I = 0;
     while (I < N) {
         const unsigned Lead = static_cast<unsigned char>(AText[I]);
@@ -101,6 +101,20 @@ char32_t ToLower(char32_t C) {
     return C;
 }
 
+TPrefixedText StripPrefixes(const std::u32string& AText) {
+    TPrefixedText P;
+    P.Text.reserve(AText.size());
+    for (size_t I = 0; I < AText.size(); ++I) {
+        if (AText[I] == U'&') {
+            if (I + 1 == AText.size()) break;
+            ++I;
+            if (AText[I] != U'&' && P.Mnemonic < 0) P.Mnemonic = int(P.Text.size());
+        }
+        P.Text.push_back(AText[I]);
+    }
+    return P;
+}
+
 namespace {
 
 struct TGlyph {
@@ -121,6 +135,13 @@ std::string FreeTypeReason(FT_Error AError) {
     }
 }
 
+constexpr int MinPixels = 4, MaxPixels = 256;
+
+int ClampPixels(int64_t APixels) { return int(std::clamp<int64_t>(APixels, MinPixels, MaxPixels)); }
+
+}  // namespace
+
+// One face of a font file, at one pixel size at a time, with the glyphs it has rendered.
 class TFace {
 public:
     TFace(FT_Face AFace, std::string AFile) : FFace(AFace), FFile(std::move(AFile)) {}
@@ -138,10 +159,24 @@ public:
         FSize = APixels;
         // Hinted size metrics are whole pixels already (ascender rounded up,
         // descender down).
-        FMetrics.Ascent = int((FFace->size->metrics.ascender + 63) >> 6);
-        FMetrics.Descent = int((-FFace->size->metrics.descender + 63) >> 6);
+        const FT_Size_Metrics& M = FFace->size->metrics;
+        FAscent = int((M.ascender + 63) >> 6);
+        FDescent = int((-M.descender + 63) >> 6);
+        FMaxAdvance = int((M.max_advance + 63) >> 6);
     }
-    const TFontMetrics& Metrics() const { return FMetrics; }
+    int Ascent() const { return FAscent; }
+    int Descent() const { return FDescent; }
+    int MaxAdvance() const { return FMaxAdvance; }
+
+    // The largest pixel size whose line box is at most ACell pixels tall.
+    int PixelsForCell(int ACell) {
+        const int64_t Box = int64_t(FFace->ascender) - FFace->descender;
+        int Pixels = ClampPixels(Box > 0 ? (int64_t(ACell) * FFace->units_per_EM + Box / 2) / Box : ACell);
+        for (;; --Pixels) {
+            SetSize(Pixels);
+            if (Pixels == MinPixels || FAscent + FDescent <= ACell) return Pixels;
+        }
+    }
 
     const TGlyph& Glyph(char32_t ACode) {
         const uint64_t Key = (uint64_t(FSize) << 32) | uint64_t(ACode);
@@ -174,58 +209,38 @@ private:
     FT_Face FFace;
     std::string FFile;
     int FSize = 0;
-    TFontMetrics FMetrics;
+    int FAscent = 0, FDescent = 0, FMaxAdvance = 0;
     std::unordered_map<uint64_t, TGlyph> FGlyphs;
 };
 
-// Where fontconfig finds a face; throws when it finds nothing usable.
-struct TFontLocation {
-    std::string File;
-    int Index = 0;
-};
-
-TFontLocation FindFont(const char* APattern) {
-    const std::string Name = APattern;
-    FcConfig* Config = Fontconfig().InitLoadConfigAndFonts();
-    if (!Config) throw SysUtils::Exception("Cannot find the font '" + Name + "': fontconfig is not configured");
-    FcPattern* Pattern = Fontconfig().NameParse(reinterpret_cast<const FcChar8*>(APattern));
-    TFontLocation Found;
-    if (Pattern) {
-        Fontconfig().ConfigSubstitute(Config, Pattern, FcMatchPattern);
-        Fontconfig().DefaultSubstitute(Pattern);
-        FcResult Result;
-        if (FcPattern* Match = Fontconfig().FontMatch(Config, Pattern, &Result)) {
-            FcChar8* File = nullptr;
-            if (Fontconfig().PatternGetString(Match, FC_FILE, 0, &File) == FcResultMatch && File)
-                Found.File = reinterpret_cast<const char*>(File);
-            int Index = 0;
-            if (Fontconfig().PatternGetInteger(Match, FC_INDEX, 0, &Index) == FcResultMatch) Found.Index = Index;
-            Fontconfig().PatternDestroy(Match);
-        }
-        Fontconfig().PatternDestroy(Pattern);
-    }
-    Fontconfig().ConfigDestroy(Config);
-    if (Found.File.empty()) throw SysUtils::Exception("Cannot find the font '" + Name + "' (fontconfig has no match)");
-    return Found;
-}
+namespace {
 
 class TEngine {
 public:
     ~TEngine() {
-        for (auto& F : FFaces) F.reset();
+        FPinned[0].reset();
+        FPinned[1].reset();
+        FOpened.clear();
         if (FLibrary) FreeType().Done_FreeType(FLibrary);
+        if (FConfig) Fontconfig().ConfigDestroy(FConfig);
     }
 
-    // The face of a style at the current pixel size, loaded on first use.
-    TFace& Face(bool ABold) {
-        std::unique_ptr<TFace>& F = FFaces[ABold];
-        if (!F) {
-            const char* Pattern = ABold ? "DejaVu Sans:bold" : "DejaVu Sans";
-            const TFontLocation Where = FindFont(Pattern);
-            F = Open(Where.File, Where.Index, std::string("the font '") + Pattern + "' (" + Where.File + ")");
+    std::recursive_mutex Mutex;
+    int DefaultPixels = 12;
+
+    // The face of a style for a face name: the pinned file, or what fontconfig
+    // finds (asked once per name and style).
+    TFace& Face(const std::string& AName, bool ABold) {
+        if (FPinned[ABold]) return *FPinned[ABold];
+        TFace*& Found = FFound[ABold][AName];
+        if (!Found) {
+            const std::string What = "the font '" + AName + "'" + (ABold ? " (bold)" : "");
+            const auto [File, Index] = Find(AName, ABold, What);
+            std::unique_ptr<TFace>& Opened = FOpened[{File, Index}];
+            if (!Opened) Opened = Open(File, Index, What + " (" + File + ")");
+            Found = Opened.get();
         }
-        F->SetSize(FPixelSize);
-        return *F;
+        return *Found;
     }
 
     void SetFiles(const std::string& AFile, const std::string& ABoldFile) {
@@ -234,19 +249,41 @@ public:
         const std::string* Wanted[2] = {&AFile, &ABoldFile};
         std::unique_ptr<TFace> Opened[2];
         for (int I = 0; I < 2; ++I)
-            if (!Wanted[I]->empty() && !(FFaces[I] && FNamed[I] && FFaces[I]->File() == *Wanted[I]))
+            if (!Wanted[I]->empty() && !(FPinned[I] && FPinned[I]->File() == *Wanted[I]))
                 Opened[I] = Open(*Wanted[I], 0, "the font file '" + *Wanted[I] + "'");
         for (int I = 0; I < 2; ++I) {
-            if (Opened[I]) FFaces[I] = std::move(Opened[I]);
-            else if (Wanted[I]->empty() && FNamed[I]) FFaces[I].reset();  // back to fontconfig's choice
-            FNamed[I] = !Wanted[I]->empty();
+            if (Opened[I]) FPinned[I] = std::move(Opened[I]);
+            else if (Wanted[I]->empty()) FPinned[I].reset();  // back to fontconfig's choice
         }
     }
 
-    int PixelSize() const { return FPixelSize; }
-    void SetPixelSize(int APixels) { FPixelSize = std::clamp(APixels, 4, 256); }
-
 private:
+    // Where fontconfig finds a face; throws when it finds nothing usable.
+    std::pair<std::string, int> Find(const std::string& AName, bool ABold, const std::string& AWhat) {
+        const TFontconfig& Fc = Fontconfig();
+        if (!FConfig) FConfig = Fc.InitLoadConfigAndFonts();
+        if (!FConfig) throw SysUtils::Exception("Cannot find " + AWhat + ": fontconfig is not configured");
+        std::pair<std::string, int> Found{"", 0};
+        if (FcPattern* Pattern = Fc.PatternCreate()) {
+            Fc.PatternAddString(Pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(AName.c_str()));
+            if (ABold) Fc.PatternAddInteger(Pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
+            Fc.ConfigSubstitute(FConfig, Pattern, FcMatchPattern);
+            Fc.DefaultSubstitute(Pattern);
+            FcResult Result;
+            if (FcPattern* Match = Fc.FontMatch(FConfig, Pattern, &Result)) {
+                FcChar8* File = nullptr;
+                if (Fc.PatternGetString(Match, FC_FILE, 0, &File) == FcResultMatch && File)
+                    Found.first = reinterpret_cast<const char*>(File);
+                int Index = 0;
+                if (Fc.PatternGetInteger(Match, FC_INDEX, 0, &Index) == FcResultMatch) Found.second = Index;
+                Fc.PatternDestroy(Match);
+            }
+            Fc.PatternDestroy(Pattern);
+        }
+        if (Found.first.empty()) throw SysUtils::Exception("Cannot find " + AWhat + " (fontconfig has no match)");
+        return Found;
+    }
+
     std::unique_ptr<TFace> Open(const std::string& AFile, int AIndex, const std::string& AWhat) {
         if (!FLibrary) {
             if (FT_Error E = FreeType().Init_FreeType(&FLibrary)) {
@@ -259,14 +296,15 @@ private:
         if (FT_Error E = FreeType().New_Face(FLibrary, AFile.c_str(), FT_Long(AIndex), &Face))
             throw SysUtils::Exception("Cannot load " + AWhat + ": " + FreeTypeReason(E));
         auto Result = std::make_unique<TFace>(Face, AFile);
-        Result->SetSize(FPixelSize);  // a bitmap-only face fails here, not in the middle of a draw
+        Result->SetSize(DefaultPixels);  // a bitmap-only face fails here, not in the middle of a draw
         return Result;
     }
 
     FT_Library FLibrary = nullptr;
-    std::unique_ptr<TFace> FFaces[2];
-    bool FNamed[2] = {false, false};  // loaded from a file named by SetFontFiles
-    int FPixelSize = 12;
+    FcConfig* FConfig = nullptr;
+    std::unique_ptr<TFace> FPinned[2];                                  // regular, bold
+    std::map<std::pair<std::string, int>, std::unique_ptr<TFace>> FOpened;  // by file and index
+    std::unordered_map<std::string, TFace*> FFound[2];                   // by face name, per style
 };
 
 TEngine& Engine() {
@@ -276,46 +314,57 @@ TEngine& Engine() {
 
 }  // namespace
 
-TFontMetrics Metrics() { return Engine().Face(false).Metrics(); }
+void SetFontFiles(const std::string& ARegularFile, const std::string& ABoldFile) {
+    std::lock_guard Lock(Engine().Mutex);
+    Engine().SetFiles(ARegularFile, ABoldFile);
+}
 
-int PixelSize() { return Engine().PixelSize(); }
+int DefaultPixelSize() {
+    std::lock_guard Lock(Engine().Mutex);
+    return Engine().DefaultPixels;
+}
 
-int RunWidth(const char32_t* AText, size_t ALength, bool ABold) {
-    TFace& F = Engine().Face(ABold);
-    int Width = 0;
-    for (size_t I = 0; I < ALength; ++I) Width += F.Glyph(AText[I]).Advance;
+void SetDefaultPixelSize(int APixels) {
+    std::lock_guard Lock(Engine().Mutex);
+    Engine().DefaultPixels = ClampPixels(APixels);
+}
+
+TResolvedFont::TResolvedFont(const TFontSpec& AFont) : FLock(Engine().Mutex) {
+    TEngine& E = Engine();
+    const std::string Name = AFont.Face.empty() ? DefaultFace : AFont.Face;
+    TFace& Regular = E.Face(Name, false);
+    const int Pixels = AFont.Height < 0    ? ClampPixels(-int64_t(AFont.Height))
+                       : AFont.Height == 0 ? E.DefaultPixels
+                                           : Regular.PixelsForCell(AFont.Height);
+    Regular.SetSize(Pixels);
+    FMetrics.Ascent = Regular.Ascent();
+    FMetrics.Descent = Regular.Descent();
+    FFace = AFont.Bold ? &E.Face(Name, true) : &Regular;
+    FFace->SetSize(Pixels);
+    FMetrics.Em = Pixels;
+    FMetrics.MaxWidth = FFace->MaxAdvance();
+    FMetrics.AverageWidth = FFace->Glyph(U'x').Advance;
+}
+
+TResolvedFont::~TResolvedFont() = default;
+
+int64_t TResolvedFont::Width(const char32_t* AText, size_t ALength) {
+    int64_t Width = 0;
+    for (size_t I = 0; I < ALength; ++I) Width += FFace->Glyph(AText[I]).Advance;
     return Width;
 }
 
-int DrawRun(TPainter& ASurface, int X, int ABaseline, const char32_t* AText, size_t ALength, uint32_t AColor,
-            bool ABold) {
-    TFace& F = Engine().Face(ABold);
+void TResolvedFont::Draw(TPainter& APainter, int64_t X, int64_t ABaseline, const char32_t* AText, size_t ALength,
+                         COLORREF AColor) {
+    const auto Fits = [](int64_t V) { return V >= INT32_MIN && V <= INT32_MAX; };
     for (size_t I = 0; I < ALength; ++I) {
-        const TGlyph& G = F.Glyph(AText[I]);
-        if (!G.Coverage.empty())
-            ASurface.Mask(X + G.Left, ABaseline - G.Top, G.Coverage.data(), G.Width, G.Height, G.Width, AColor);
+        const TGlyph& G = FFace->Glyph(AText[I]);
+        const int64_t Left = X + G.Left, Top = ABaseline - G.Top;
+        // A glyph whose place no int can name is off every surface.
+        if (!G.Coverage.empty() && Fits(Left) && Fits(Top))
+            APainter.Mask(int(Left), int(Top), G.Coverage.data(), G.Width, G.Height, G.Width, AColor);
         X += G.Advance;
     }
-    return X;
 }
 
-}  // namespace Detail
-
-void SetFontFiles(const std::string& AFile, const std::string& ABoldFile) { Detail::Engine().SetFiles(AFile, ABoldFile); }
-
-void SetPixelSize(int APixels) { Detail::Engine().SetPixelSize(APixels); }
-
-int TextWidth(const std::string& AText, bool ABold) {
-    const std::u32string Text = Detail::DecodeUtf8(AText);
-    return Detail::RunWidth(Text.data(), Text.size(), ABold);
-}
-
-int LineHeight() { return Detail::Metrics().Height(); }
-
-void DrawText(const TPixelView& APixels, int X, int Y, const std::string& AText, uint32_t AColor, bool ABold) {
-    const std::u32string Text = Detail::DecodeUtf8(AText);
-    Detail::TPainter Surface(APixels);
-    Detail::DrawRun(Surface, X, Y + Detail::Metrics().Ascent, Text.data(), Text.size(), AColor, ABold);
-}
-
-}  // namespace Windows::MenuRender
+}  // namespace Windows::Text
