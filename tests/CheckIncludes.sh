@@ -29,7 +29,7 @@ cases=(
   'platform/menu/planted.cpp|#include <fontconfig/fontconfig.h>|no'
   'classlib/Planted.cpp|#include "platform/windows.h"|yes'
   'platform/backends/x11/x11_planted.cpp|#include <X11/Xlib.h>|yes'
-  'tests/x11/planted_test.cpp|#include <X11/Xlib.h>|yes'
+  'tests/x11/PlantedTest.cpp|#include <X11/Xlib.h>|yes'
   'platform/text/planted.cpp|#include <ft2build.h>|yes'
   'platform/user_planted.cpp|#include "platform/user_internal.h"|yes'
 )

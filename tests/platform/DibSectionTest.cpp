@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gdi_helpers.h"
+#include "GdiHelpers.h"
 
 namespace {
 

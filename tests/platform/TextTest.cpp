@@ -1,7 +1,7 @@
 // Text on device contexts: DrawTextA's layout against its own measure, '&'
 // prefixes, clipping and the viewport, background modes, fonts as gdi objects
 // and their sizes, the faces behind them, UTF-8, pixel formats, threads, and a
-// window's text reaching the display. (Bad handles: the table in handles_test.cpp.)
+// window's text reaching the display. (Bad handles: the table in HandlesTest.cpp.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "TestFonts.h"
-#include "gdi_helpers.h"
+#include "GdiHelpers.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/exceptions.h"
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "gdi_helpers.h"
+#include "GdiHelpers.h"
 
 namespace {
 

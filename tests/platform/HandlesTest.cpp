@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TestFonts.h"
-#include "gdi_helpers.h"
+#include "GdiHelpers.h"
 #include "platform/handles.h"
 
 namespace {

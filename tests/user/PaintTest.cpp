@@ -2,7 +2,7 @@
 #include <atomic>
 #include <thread>
 
-#include "tests/user/user_helpers.h"
+#include "tests/user/UserHelpers.h"
 
 namespace UserTest {
 namespace {

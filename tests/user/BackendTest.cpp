@@ -6,7 +6,7 @@
 #include <deque>
 
 #include "platform/backend.h"
-#include "tests/user/user_helpers.h"
+#include "tests/user/UserHelpers.h"
 
 namespace UserTest {
 namespace {

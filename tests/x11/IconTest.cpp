@@ -1,6 +1,6 @@
 // The window manager's icon of a top-level window: _NET_WM_ICON as the X11
 // backend writes it from this program's MAINICON (the demo's icon).
-#include "x11_test_support.h"
+#include "X11TestSupport.h"
 
 namespace X11Test {
 namespace {

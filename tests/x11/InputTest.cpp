@@ -1,6 +1,6 @@
 // Pointer, keyboard, grabs and the window manager's keyboard move and size,
 // driven with xdotool on the test display.
-#include "x11_test_support.h"
+#include "X11TestSupport.h"
 
 #include <X11/keysym.h>
 

@@ -1,4 +1,4 @@
-#include "x11_test_support.h"
+#include "X11TestSupport.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,5 +1,5 @@
 // Window handles, creation and destruction, bounds and their messages.
-#include "tests/user/user_helpers.h"
+#include "tests/user/UserHelpers.h"
 
 namespace UserTest {
 namespace {

@@ -1,7 +1,7 @@
 // A program written with nothing special for failures, run on an X server
 // while the test does to it what users and other programs do: destroy its
 // window from outside, take the display away.
-#include "x11_test_support.h"
+#include "X11TestSupport.h"
 
 #include <unistd.h>
 

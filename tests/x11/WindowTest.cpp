@@ -1,6 +1,6 @@
 // Top-level windows on a real X server under openbox: pixels, frames, bounds,
 // popups, show states and closing.
-#include "x11_test_support.h"
+#include "X11TestSupport.h"
 
 namespace X11Test {
 namespace {

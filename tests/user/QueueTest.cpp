@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "classlib/SysUtils.h"
-#include "tests/user/user_helpers.h"
+#include "tests/user/UserHelpers.h"
 
 namespace UserTest {
 namespace {

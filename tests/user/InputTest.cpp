@@ -1,7 +1,7 @@
 // Mouse and keyboard: hit testing, capture, enter/leave tracking, double
 // clicks and keyboard focus, driven through the headless display.
 #include "platform/backend.h"
-#include "tests/user/user_helpers.h"
+#include "tests/user/UserHelpers.h"
 
 namespace UserTest {
 namespace {

@@ -1,6 +1,6 @@
 // The connection itself: opening, waking, losing the display, and displays
 // whose pixels are not stored the way ours are.
-#include "x11_test_support.h"
+#include "X11TestSupport.h"
 
 #include "../support/ScopedEnv.h"
 
