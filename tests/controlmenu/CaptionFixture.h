@@ -15,7 +15,7 @@
 #include "morphbitbutton/MorphBitButton.h"
 #include "platform/windows.h"
 #include "platform/backends/headless/headless.h"
-#include "TestFonts.h"
+#include "HeadlessTest.h"
 
 namespace CaptionTest {
 
@@ -57,11 +57,10 @@ inline std::ostream& operator<<(std::ostream& AOut, const TShownItem& AItem) {
     return AOut << "{" << AItem.State << ", '" << AItem.Text << "', " << AItem.SubItems << "}";
 }
 
-class CaptionFixture : public ::testing::Test {
+class CaptionFixture : public THeadlessTest {
 protected:
     void SetUp() override {
-        Headless::Install();
-        TestFonts::Pin();
+        THeadlessTest::SetUp();
         Forms::Application->Initialize();
         Forms::Application->SetHelpHook([this](const std::string&, int AContext) {
             HelpAsked.push_back(AContext);
@@ -92,7 +91,7 @@ protected:
         Headless::SetMenuChooser(nullptr);
         Forms::Application->SetHelpHook(nullptr);
         delete Form;
-        Windows::ShutdownWindowLayer();
+        THeadlessTest::TearDown();
     }
 
     TTestButton* AddButton(MorphBitButton::TButtonKind AKind, int ALeft = 8, int ATop = 8,

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "TestFonts.h"
+#include "HeadlessTest.h"
 #include "Unit1.h"
 #include "platform/windows.h"
 #include "platform/backends/headless/headless.h"
@@ -37,11 +37,10 @@ std::tuple<int, int, int, int> Place(const Controls::TControl* AControl) {
 
 uint32_t SnapshotRgb(const Headless::TSnapshot& AShot, int X, int Y) { return AShot.At(X, Y) & 0xFFFFFF; }
 
-class DemoFixture : public ::testing::Test {
+class DemoFixture : public THeadlessTest {
 protected:
     void SetUp() override {
-        Headless::Install();
-        TestFonts::Pin();
+        THeadlessTest::SetUp();
         Forms::Application->Initialize();
         Forms::Application->SetHelpFile(DemoHelpFile);
         Forms::Application->SetHelpHook([this](const std::string& AFile, int AContext) {
@@ -57,7 +56,7 @@ protected:
         Forms::Application->SetHelpHook(nullptr);
         Forms::Application->DestroyComponents();
         Form1 = nullptr;
-        Windows::ShutdownWindowLayer();
+        THeadlessTest::TearDown();
     }
     static void Pump() { Windows::ProcessMessages(); }
     // Every button at rest (no morph run going).

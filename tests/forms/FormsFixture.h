@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "TestFonts.h"
+#include "HeadlessTest.h"
 #include "classlib/Forms.h"
 #include "platform/windows.h"
 #include "platform/backends/headless/headless.h"
@@ -30,11 +30,10 @@ public:
     bool* Gone = nullptr;
 };
 
-class FormsFixture : public ::testing::Test {
+class FormsFixture : public THeadlessTest {
 protected:
     void SetUp() override {
-        Headless::Install();
-        TestFonts::Pin();
+        THeadlessTest::SetUp();
         Forms::Application->Initialize();
         Forms::Application->SetHelpHook(nullptr);
         Forms::Application->SetHelpFile("");
@@ -46,7 +45,7 @@ protected:
         FOwner.reset();
         Forms::Application->SetOnIdle(nullptr);
         Forms::Application->DestroyComponents();
-        Windows::ShutdownWindowLayer();
+        THeadlessTest::TearDown();
         EXPECT_EQ(TTrackedForm::Live, 0);
     }
 

@@ -5,17 +5,10 @@
 
 #include "platform/windows.h"
 #include "platform/backends/headless/headless.h"
-#include "TestFonts.h"
+#include "HeadlessTest.h"
 
 namespace MenuTest {
 
-class MenuFixture : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Windows::Headless::Install();
-        TestFonts::Pin();
-    }
-    void TearDown() override { Windows::ShutdownWindowLayer(); }
-};
+using MenuFixture = THeadlessTest;
 
 }  // namespace MenuTest

@@ -13,8 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "TestFonts.h"
 #include "GdiHelpers.h"
+#include "HeadlessTest.h"
+#include "TestFonts.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/exceptions.h"
 
@@ -518,9 +519,9 @@ TEST_F(TextTest, ThreadsDrawTheSameText) {
 }
 
 // Text through a window's DC lands in its back buffer and goes to the display.
-TEST(WindowText, ReachesTheDisplay) {
-    Headless::Install();
-    TestFonts::Pin();
+using WindowText = THeadlessTest;
+
+TEST_F(WindowText, ReachesTheDisplay) {
     TCreateParams P;
     P.X = 0;
     P.Y = 0;
@@ -556,7 +557,6 @@ TEST(WindowText, ReachesTheDisplay) {
     EXPECT_GT(Ink, 20);
     EXPECT_EQ(Stray, 0);
     DestroyWindow(Window);
-    ShutdownWindowLayer();
 }
 
 }  // namespace
