@@ -86,10 +86,10 @@ HBITMAP MakeStockBitmap() {
     B->Header.biHeight = 1;
     B->Header.biPlanes = 1;
     B->Header.biBitCount = 1;
-    B->Surface.Width = 1;
-    B->Surface.Height = 1;
-    B->Surface.Stride = 2;
-    B->Surface.Format.BitCount = 1;
+    B->Target.Width = 1;
+    B->Target.Height = 1;
+    B->Target.Stride = 2;
+    B->Target.Format.BitCount = 1;
     return Bitmaps().Insert(std::move(B));
 }
 
@@ -107,12 +107,12 @@ const TStockObjects& Stock() {
 void FillBitmapInfo(const TBitmapObject& ABitmap, BITMAP& AOut) {
     AOut = BITMAP{};
     AOut.bmType = 0;
-    AOut.bmWidth = ABitmap.Surface.Width;
-    AOut.bmHeight = ABitmap.Surface.Height;
-    AOut.bmWidthBytes = LONG(ABitmap.Surface.Stride);
+    AOut.bmWidth = ABitmap.Target.Width;
+    AOut.bmHeight = ABitmap.Target.Height;
+    AOut.bmWidthBytes = LONG(ABitmap.Target.Stride);
     AOut.bmPlanes = 1;
-    AOut.bmBitsPixel = WORD(ABitmap.Surface.Format.BitCount);
-    AOut.bmBits = ABitmap.Surface.Bits;
+    AOut.bmBitsPixel = WORD(ABitmap.Target.Format.BitCount);
+    AOut.bmBits = ABitmap.Target.Bits;
 }
 
 template <class T>
@@ -130,11 +130,11 @@ int CopyOut(const T& AValue, int ABufferSize, void* ABuffer) {
 
 HBITMAP StockBitmap() { return Stock().Bitmap; }
 
-std::shared_ptr<TDrawTarget> GetBitmapSurface(HBITMAP ABitmap) {
+std::shared_ptr<TDrawTarget> GetBitmapTarget(HBITMAP ABitmap) {
     std::shared_ptr<TBitmapObject> B = Lookup(Bitmaps(), ABitmap);
     if (!B) return nullptr;
     if (B->Stock) return nullptr;
-    return std::shared_ptr<TDrawTarget>(B, &B->Surface);
+    return std::shared_ptr<TDrawTarget>(B, &B->Target);
 }
 
 }  // namespace Windows::Gdi
@@ -165,7 +165,7 @@ HBITMAP CreateDIBSection(HDC ADC, const BITMAPINFO* AInfo, UINT AUsage, void** A
     std::shared_ptr<TBitmapObject> B;
     try {
         B = std::make_shared<TBitmapObject>();
-        B->Surface.Format = std::move(Layout.Format);
+        B->Target.Format = std::move(Layout.Format);
     } catch (const std::bad_alloc&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
@@ -181,17 +181,17 @@ HBITMAP CreateDIBSection(HDC ADC, const BITMAPINFO* AInfo, UINT AUsage, void** A
     H.biWidth = Layout.Width;
     H.biHeight = Layout.BottomUp ? Layout.Height : -Layout.Height;
     H.biPlanes = 1;
-    H.biBitCount = WORD(B->Surface.Format.BitCount);
+    H.biBitCount = WORD(B->Target.Format.BitCount);
     H.biCompression = Layout.Compression;
     H.biSizeImage = DWORD(Layout.ImageSize);
-    H.biClrUsed = DWORD(B->Surface.Format.Colors.size());
+    H.biClrUsed = DWORD(B->Target.Format.Colors.size());
     if (AInfo->bmiHeader.biSize >= sizeof(BITMAPINFOHEADER)) {
         H.biXPelsPerMeter = AInfo->bmiHeader.biXPelsPerMeter;
         H.biYPelsPerMeter = AInfo->bmiHeader.biYPelsPerMeter;
     }
     B->Compression = Layout.Compression;
 
-    TDrawTarget& S = B->Surface;
+    TDrawTarget& S = B->Target;
     S.Bits = B->Pixels.get();
     S.Width = Layout.Width;
     S.Height = Layout.Height;
@@ -347,7 +347,7 @@ int GetObjectA(HGDIOBJ AObject, int ABufferSize, void* ABuffer) {
             DIBSECTION DS{};
             FillBitmapInfo(*B, DS.dsBm);
             DS.dsBmih = B->Header;
-            const TPixelFormat& F = B->Surface.Format;
+            const TPixelFormat& F = B->Target.Format;
             if (!F.Paletted() && F.BitCount != 24)
                 for (int I = 0; I < 3; ++I) DS.dsBitfields[I] = F.Masks[I];
             return CopyOut(DS, ABufferSize, ABuffer);

@@ -1,4 +1,4 @@
-// Copying pixels between surfaces: the stretching core, StretchDIBits and the DC-to-DC blits.
+// Copying pixels between pixel views: the stretching core, StretchDIBits and the DC-to-DC blits.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -113,7 +113,7 @@ RECT StretchPixels(const TPixelView& ADst, const TRect64& ADstRect, const RECT& 
     if (!MapSpan(X0, X1, ADstRect.Left, DW, ASrcRect.Left, SW, ASrc.Width, AMirrorX, XMap, XFirst, XLast)) return None;
     if (!MapSpan(Y0, Y1, ADstRect.Top, DH, ASrcRect.Top, SH, ASrc.Height, AMirrorY, YMap, YFirst, YLast)) return None;
 
-    // Copying within one surface: read from a copy of the source rows so no
+    // Copying within the same pixels: read from a copy of the source rows so no
     // pixel is overwritten before it has been read.
     const TPixelView* Src = &ASrc;
     TPixelView Copy;
@@ -188,7 +188,7 @@ int StretchDIBits(HDC ADC, int XDest, int YDest, int ADestWidth, int ADestHeight
     TRect64 Src = SignedRect(XSrc, YSrc, ASrcWidth, ASrcHeight);
     if (Layout.BottomUp) {
         // The caller counts source rows from the bottom; turn the rectangle over
-        // into rows counted from the top, which is how surfaces are addressed.
+        // into rows counted from the top, which is how views are addressed.
         int64_t Top = int64_t(Layout.Height) - Src.Bottom, Bottom = int64_t(Layout.Height) - Src.Top;
         Src.Top = Top;
         Src.Bottom = Bottom;

@@ -37,10 +37,10 @@ bool ReadDrawState(HDC ADC, TDrawState& AState, bool ANeedTarget) {
     bool HasClip;
     {
         std::lock_guard Lock(StateMutex());
-        if (D->Surface)
-            AState.Target = D->Surface;
+        if (D->Target)
+            AState.Target = D->Target;
         else if (D->Bitmap)
-            AState.Target = std::shared_ptr<TDrawTarget>(D->Bitmap, &D->Bitmap->Surface);
+            AState.Target = std::shared_ptr<TDrawTarget>(D->Bitmap, &D->Bitmap->Target);
         else
             AState.Target.reset();
         AState.Origin = POINT{D->Origin.x + D->Viewport.x, D->Origin.y + D->Viewport.y};
@@ -72,13 +72,13 @@ bool ReadDrawState(HDC ADC, TDrawState& AState, bool ANeedTarget) {
     return true;
 }
 
-HDC CreateSurfaceDC(std::shared_ptr<TDrawTarget> ASurface, POINT AOrigin, const RECT& AClip) {
-    if (!ASurface) {
+HDC CreateTargetDC(std::shared_ptr<TDrawTarget> ATarget, POINT AOrigin, const RECT& AClip) {
+    if (!ATarget) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     std::shared_ptr<TDeviceContext> D = NewDC(false);
-    D->Surface = std::move(ASurface);
+    D->Target = std::move(ATarget);
     D->Origin = AOrigin;
     D->HasClip = true;
     D->Clip = AClip;
@@ -110,19 +110,19 @@ BOOL ResetDCClip(HDC ADC) {
     return TRUE;
 }
 
-BOOL SetDCSurface(HDC ADC, std::shared_ptr<TDrawTarget> ASurface) {
+BOOL SetDCTarget(HDC ADC, std::shared_ptr<TDrawTarget> ATarget) {
     std::lock_guard Lock(StateMutex());
     std::shared_ptr<TDeviceContext> D = Lookup(DCs(), ADC);
     if (!D) return FALSE;
-    if (D->Memory || !ASurface) {
+    if (D->Memory || !ATarget) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    D->Surface = std::move(ASurface);
+    D->Target = std::move(ATarget);
     return TRUE;
 }
 
-std::shared_ptr<TDrawTarget> GetDCSurface(HDC ADC) {
+std::shared_ptr<TDrawTarget> GetDCTarget(HDC ADC) {
     TDrawState State;
     if (!ReadDrawState(ADC, State, false)) return nullptr;
     return State.Target;
@@ -152,7 +152,7 @@ BOOL DeleteDC(HDC ADC) {
     if (D->Bitmap) D->Bitmap->SelectedInto = 0;
     D->Bitmap.reset();
     D->BitmapHandle = StockBitmap();
-    D->Surface.reset();
+    D->Target.reset();
     return TRUE;
 }
 

@@ -17,12 +17,12 @@ using namespace Gdi;
 namespace {
 
 // The rows of a DIB buffer that hold scan lines [AStart, AStart + ALines), as a
-// surface and the rectangle (rows from the top) they occupy in it.
-void DibRows(const TDibLayout& ALayout, void* ABits, UINT AStart, int ALines, int AWidth, TPixelView& ASurface,
+// view and the rectangle (rows from the top) they occupy in it.
+void DibRows(const TDibLayout& ALayout, void* ABits, UINT AStart, int ALines, int AWidth, TPixelView& AView,
              TRect64& ARect) {
-    ASurface = DibView(ALayout, ABits);
+    AView = DibView(ALayout, ABits);
     if (ALayout.BottomUp) {
-        ASurface.Height = ALines;
+        AView.Height = ALines;
         ARect = TRect64{0, 0, AWidth, ALines};
     } else {
         int64_t Bottom = int64_t(ALayout.Height) - AStart;
@@ -55,7 +55,7 @@ int SetDIBits(HDC ADC, HBITMAP ABitmap, UINT AStart, UINT ALines, const void* AB
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
-    std::shared_ptr<TDrawTarget> Target = GetBitmapSurface(ABitmap);
+    std::shared_ptr<TDrawTarget> Target = GetBitmapTarget(ABitmap);
     if (!Target) {
         if (Bitmaps().Contains(ABitmap)) SetLastError(ERROR_INVALID_PARAMETER);  // the pixel-less placeholder
         return 0;
@@ -91,7 +91,7 @@ int GetDIBits(HDC ADC, HBITMAP ABitmap, UINT AStart, UINT ALines, void* ABits, B
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
-    std::shared_ptr<TDrawTarget> Bitmap = GetBitmapSurface(ABitmap);
+    std::shared_ptr<TDrawTarget> Bitmap = GetBitmapTarget(ABitmap);
     if (!Bitmap) {
         if (Bitmaps().Contains(ABitmap)) SetLastError(ERROR_INVALID_PARAMETER);
         return 0;

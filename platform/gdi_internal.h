@@ -1,6 +1,6 @@
-// Inside the gdi: pixel formats, surfaces, the objects behind GDI handles and
+// Inside the gdi: pixel formats, drawing targets, the objects behind GDI handles and
 // device contexts. Only platform code includes this; the rest of the system
-// goes through Windows.h.
+// goes through windows.h.
 #pragma once
 
 #include <cstdint>
@@ -98,7 +98,7 @@ inline COLORREF ReadColor(const TPixelFormat& AFormat, const uint8_t* ARow, int 
     return AFormat.Decode(ReadValue(AFormat.BitCount, ARow, X));
 }
 
-// ---- surfaces ---------------------------------------------------------------
+// ---- drawing targets --------------------------------------------------------
 
 // Zeroed memory for pixels, from calloc: a large block comes from the kernel
 // already zeroed, so a new bitmap or back buffer costs no clearing pass and
@@ -121,7 +121,7 @@ struct TDrawTarget : TPixelView {
     std::function<void(const RECT&)> OnDirty;
 };
 
-// Holds the locks of up to two surfaces (a blit's target and source) without deadlock.
+// Holds the locks of up to two targets (a blit's target and source) without deadlock.
 class TTargetLock {
 public:
     explicit TTargetLock(const TDrawTarget& ATarget, const TDrawTarget* ASource = nullptr);
@@ -134,8 +134,8 @@ private:
     std::mutex* FSecond = nullptr;
 };
 
-// Tells the surface's dirty callback, if any, about a non-empty rectangle.
-void ReportDirty(const TDrawTarget& ASurface, const RECT& ARect);
+// Tells the target's dirty callback, if any, about a non-empty rectangle.
+void ReportDirty(const TDrawTarget& ATarget, const RECT& ARect);
 
 // ---- DIB headers ------------------------------------------------------------
 
@@ -169,7 +169,7 @@ struct TBitmapObject {
     bool Stock = false;  // the 1x1 placeholder a fresh memory DC holds: no pixels
     TPixelMemory Pixels;
     std::mutex Mutex;
-    TDrawTarget Surface;  // over Pixels, locked by Mutex
+    TDrawTarget Target;  // over Pixels, locked by Mutex
     HDC SelectedInto = 0;  // guarded by StateMutex()
 };
 
@@ -200,7 +200,7 @@ struct TDeviceContext {
     bool Memory = true;
     HBITMAP BitmapHandle = 0;
     std::shared_ptr<TBitmapObject> Bitmap;  // null for the stock placeholder
-    std::shared_ptr<TDrawTarget> Surface;      // DCs made over a surface directly
+    std::shared_ptr<TDrawTarget> Target;  // DCs made over a target directly
     HBRUSH BrushHandle = 0;
     std::shared_ptr<TBrushObject> Brush;
     HPEN PenHandle = 0;
@@ -210,9 +210,9 @@ struct TDeviceContext {
     COLORREF TextColor = 0;
     COLORREF BkColor = RGB(255, 255, 255);
     int BkMode = OPAQUE;
-    POINT Origin{0, 0};     // where the device's (0,0) lies on the surface
+    POINT Origin{0, 0};     // where the device's (0,0) lies in the target
     bool HasClip = false;
-    RECT Clip{0, 0, 0, 0};  // surface coordinates
+    RECT Clip{0, 0, 0, 0};  // target coordinates
     // What programs set: the viewport origin (added to Origin) and a clip
     // rectangle in device coordinates (it moves with Origin).
     POINT Viewport{0, 0};
@@ -243,7 +243,7 @@ Handles::THandleTable<TFontObject>& Fonts();
 Handles::THandleTable<TDeviceContext>& DCs();
 
 // Guards what links DCs and objects: each DC's selection, origin and clip, and
-// each bitmap's SelectedInto. Taken before any table's own mutex, never while a surface lock is held.
+// each bitmap's SelectedInto. Taken before any table's own mutex, never while a target lock is held.
 std::mutex& StateMutex();
 
 HBITMAP StockBitmap();
@@ -259,11 +259,11 @@ std::shared_ptr<T> Lookup(Handles::THandleTable<T>& ATable, uint32_t AHandle) {
 // ---- drawing state ----------------------------------------------------------
 
 // A DC's state copied out under StateMutex(), so drawing runs without it and a
-// concurrent DeleteObject cannot pull the surface away mid-operation.
+// concurrent DeleteObject cannot pull the target away mid-operation.
 struct TDrawState {
     std::shared_ptr<TDrawTarget> Target;  // null when nothing is selected
     POINT Origin{0, 0};
-    RECT Clip{0, 0, 0, 0};  // surface coordinates, already inside the surface
+    RECT Clip{0, 0, 0, 0};  // target coordinates, already inside the target
     TBrushObject Brush;
     TPenObject Pen;
     std::shared_ptr<const TFontObject> Font;  // never null
@@ -307,30 +307,30 @@ inline TRect64 SignedRect(int64_t X, int64_t Y, int64_t W, int64_t H) {
 // Copies ASrcRect (rows counted from the top of ASrc) onto ADstRect, nearest
 // neighbour, mirrored along the flagged axes. Only pixels inside AClip (which
 // must lie inside ADst) are written, and only from source pixels inside ASrc.
-// Source and destination may be the same surface. The caller holds the locks.
+// Source and destination may be the same pixels. The caller holds the locks.
 // Returns the rectangle written.
 RECT StretchPixels(const TPixelView& ADst, const TRect64& ADstRect, const RECT& AClip, const TPixelView& ASrc,
                     const TRect64& ASrcRect, bool AMirrorX, bool AMirrorY);
 
-// Fills a rectangle already clipped to the surface with one encoded value.
-void FillPixels(const TPixelView& ASurface, const RECT& ARect, uint32_t AValue);
+// Fills a rectangle already clipped to the pixels with one encoded value.
+void FillPixels(const TPixelView& APixels, const RECT& ARect, uint32_t AValue);
 
-// ---- device contexts over surfaces -------------------------------------------
+// ---- device contexts over drawing targets ------------------------------------
 
-// A device context drawing into ASurface: logical (0,0) lands on AOrigin, and
-// nothing outside AClip (surface coordinates) is touched. Window DCs are made
+// A device context drawing into ATarget: logical (0,0) lands on AOrigin, and
+// nothing outside AClip (target coordinates) is touched. Window DCs are made
 // this way over their top-level window's back buffer, clipped to the control.
-// Such a DC reports OBJ_DC and takes no bitmaps. Returns 0 for a null surface.
-HDC CreateSurfaceDC(std::shared_ptr<TDrawTarget> ASurface, POINT AOrigin, const RECT& AClip);
+// Such a DC reports OBJ_DC and takes no bitmaps. Returns 0 for a null target.
+HDC CreateTargetDC(std::shared_ptr<TDrawTarget> ATarget, POINT AOrigin, const RECT& AClip);
 // Change where a DC draws (any DC; a memory DC's clip is in its bitmap's coordinates).
 BOOL SetDCOrigin(HDC ADC, POINT AOrigin);
 BOOL SetDCClip(HDC ADC, const RECT& AClip);
 BOOL ResetDCClip(HDC ADC);
-// Points a surface DC at another surface (a back buffer reallocated on resize).
-BOOL SetDCSurface(HDC ADC, std::shared_ptr<TDrawTarget> ASurface);
-// The surface a DC currently draws into (null, ERROR_INVALID_HANDLE or nothing selected).
-std::shared_ptr<TDrawTarget> GetDCSurface(HDC ADC);
-// The bitmap's surface, kept alive by the returned pointer.
-std::shared_ptr<TDrawTarget> GetBitmapSurface(HBITMAP ABitmap);
+// Points a target DC at another target (a back buffer reallocated on resize).
+BOOL SetDCTarget(HDC ADC, std::shared_ptr<TDrawTarget> ATarget);
+// The target a DC currently draws into (null, ERROR_INVALID_HANDLE or nothing selected).
+std::shared_ptr<TDrawTarget> GetDCTarget(HDC ADC);
+// The bitmap's target, kept alive by the returned pointer.
+std::shared_ptr<TDrawTarget> GetBitmapTarget(HBITMAP ABitmap);
 
 }  // namespace Windows::Gdi

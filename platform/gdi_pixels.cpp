@@ -1,4 +1,4 @@
-// Pixel formats, DIB headers and the surface helpers every drawing operation shares.
+// Pixel formats, DIB headers and the pixel and target helpers every drawing operation shares.
 #include <bit>
 #include <cstring>
 
@@ -147,8 +147,8 @@ TTargetLock::~TTargetLock() {
     if (FFirst) FFirst->unlock();
 }
 
-void ReportDirty(const TDrawTarget& ASurface, const RECT& ARect) {
-    if (ASurface.OnDirty && !IsEmpty(ARect)) ASurface.OnDirty(ARect);
+void ReportDirty(const TDrawTarget& ATarget, const RECT& ARect) {
+    if (ATarget.OnDirty && !IsEmpty(ARect)) ATarget.OnDirty(ARect);
 }
 
 DWORD ReadDibHeader(const BITMAPINFO* AInfo, UINT AUsage, TDibLayout& ALayout) {
@@ -239,12 +239,12 @@ TPixelView DibView(const TDibLayout& ALayout, const void* ABits) {
     return S;
 }
 
-void FillPixels(const TPixelView& ASurface, const RECT& ARect, uint32_t AValue) {
+void FillPixels(const TPixelView& APixels, const RECT& ARect, uint32_t AValue) {
     if (IsEmpty(ARect)) return;
-    const int Bpp = ASurface.Format.BitCount;
+    const int Bpp = APixels.Format.BitCount;
     const int Count = ARect.right - ARect.left;
     for (int Y = ARect.top; Y < ARect.bottom; ++Y) {
-        uint8_t* Row = ASurface.Row(Y);
+        uint8_t* Row = APixels.Row(Y);
         switch (Bpp) {
             case 8: std::memset(Row + ARect.left, int(AValue & 0xFF), size_t(Count)); break;
             case 32: {

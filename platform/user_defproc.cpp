@@ -26,7 +26,7 @@ void HandleDisplayEvent(const Backend::TEvent& E) {
         case TEventKind::Expose: {
             TTreeLock Lock = LockTree();
             if (!W->Buffer) break;
-            RECT R = Gdi::Intersect(RECT{E.Left, E.Top, E.Left + E.Width, E.Top + E.Height}, W->Buffer->Surface.Bounds());
+            RECT R = Gdi::Intersect(RECT{E.Left, E.Top, E.Left + E.Width, E.Top + E.Height}, W->Buffer->Target.Bounds());
             if (!Gdi::IsEmpty(R)) {
                 W->Buffer->AddDirty(R);
                 State().FlushPending = true;

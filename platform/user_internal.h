@@ -37,7 +37,7 @@ namespace Windows::User {
 struct TBackBuffer {
     Gdi::TPixelMemory Pixels;
     std::mutex Mutex;
-    Gdi::TDrawTarget Surface;
+    Gdi::TDrawTarget Target;
     std::mutex DirtyMutex;
     std::vector<RECT> Dirty;
 
@@ -45,8 +45,8 @@ struct TBackBuffer {
     std::vector<RECT> TakeDirty();
 };
 std::shared_ptr<TBackBuffer> NewBackBuffer(int AWidth, int AHeight);
-// The buffer's surface, keeping the whole buffer alive.
-std::shared_ptr<Gdi::TDrawTarget> SurfaceOf(const std::shared_ptr<TBackBuffer>& ABuffer);
+// The buffer's drawing target, keeping the whole buffer alive.
+std::shared_ptr<Gdi::TDrawTarget> TargetOf(const std::shared_ptr<TBackBuffer>& ABuffer);
 
 struct TOpenDC {
     HDC DC = 0;

@@ -50,7 +50,7 @@ void PlaceDC(TWindow* W, const TOpenDC& D, const std::shared_ptr<Gdi::TDrawTarge
     POINT O = OffsetInRoot(W);
     RECT Clip = ClipInRoot(W);
     if (D.Paint) Clip = Gdi::Intersect(Clip, Offset(D.PaintRect, O.x, O.y));
-    Gdi::SetDCSurface(D.DC, ASurface);
+    Gdi::SetDCTarget(D.DC, ASurface);
     Gdi::SetDCOrigin(D.DC, O);
     Gdi::SetDCClip(D.DC, Clip);
 }
@@ -70,7 +70,7 @@ HDC OpenDC(TWindow* W, bool APaint, const RECT& APaintRect) {
     POINT O = OffsetInRoot(W);
     RECT Clip = ClipInRoot(W);
     if (APaint) Clip = Gdi::Intersect(Clip, Offset(APaintRect, O.x, O.y));
-    HDC DC = Gdi::CreateSurfaceDC(SurfaceOf(R->Buffer), O, Clip);
+    HDC DC = Gdi::CreateTargetDC(TargetOf(R->Buffer), O, Clip);
     if (DC) W->DCs.push_back(TOpenDC{DC, APaint, APaintRect});
     return DC;
 }
@@ -114,10 +114,10 @@ std::shared_ptr<TBackBuffer> NewBackBuffer(int AWidth, int AHeight) {
     size_t Bytes = std::max<size_t>(Stride * size_t(std::max(AHeight, 0)), 4);
     B->Pixels = Gdi::NewPixelMemory(Bytes);
     if (!B->Pixels) throw std::bad_alloc();
-    Gdi::TDrawTarget& S = B->Surface;
+    Gdi::TDrawTarget& S = B->Target;
     static_cast<TPixelView&>(S) = Bgrx32View(B->Pixels.get(), std::max(AWidth, 0), std::max(AHeight, 0), Stride);
     S.Lock = &B->Mutex;
-    TBackBuffer* Raw = B.get();  // the surface lives inside the buffer, so the buffer outlives the callback
+    TBackBuffer* Raw = B.get();  // the target lives inside the buffer, so the buffer outlives the callback
     S.OnDirty = [Raw](const RECT& R) {
         Raw->AddDirty(R);
         RequestFlush();
@@ -125,8 +125,8 @@ std::shared_ptr<TBackBuffer> NewBackBuffer(int AWidth, int AHeight) {
     return B;
 }
 
-std::shared_ptr<Gdi::TDrawTarget> SurfaceOf(const std::shared_ptr<TBackBuffer>& ABuffer) {
-    return std::shared_ptr<Gdi::TDrawTarget>(ABuffer, &ABuffer->Surface);
+std::shared_ptr<Gdi::TDrawTarget> TargetOf(const std::shared_ptr<TBackBuffer>& ABuffer) {
+    return std::shared_ptr<Gdi::TDrawTarget>(ABuffer, &ABuffer->Target);
 }
 
 void InvalidateTree(TWindow* W, const RECT& ARect, bool AErase) {
@@ -148,7 +148,7 @@ void InvalidateUnder(TWindow* W) {
 
 void UpdateDCs(TWindow* W) {
     TWindow* R = Root(W);
-    UpdateDCsIn(W, R->Buffer ? SurfaceOf(R->Buffer) : nullptr);
+    UpdateDCsIn(W, R->Buffer ? TargetOf(R->Buffer) : nullptr);
 }
 
 void DropDCs(TWindow* W) {
@@ -162,13 +162,13 @@ void ResizeBuffer(TWindow* W) {
     if (Old) {
         // Keep the old picture where it still fits, until the repaint replaces it.
         std::lock_guard Lock(Old->Mutex);
-        int Rows = std::min(Old->Surface.Height, New->Surface.Height);
-        size_t Bytes = std::min(Old->Surface.Stride, New->Surface.Stride);
-        for (int Y = 0; Y < Rows; ++Y) std::memcpy(New->Surface.Row(Y), Old->Surface.Row(Y), Bytes);
+        int Rows = std::min(Old->Target.Height, New->Target.Height);
+        size_t Bytes = std::min(Old->Target.Stride, New->Target.Stride);
+        for (int Y = 0; Y < Rows; ++Y) std::memcpy(New->Target.Row(Y), Old->Target.Row(Y), Bytes);
     }
     W->Buffer = New;
     UpdateDCs(W);
-    New->AddDirty(New->Surface.Bounds());
+    New->AddDirty(New->Target.Bounds());
     State().FlushPending = true;
     InvalidateAll(W);
 }
@@ -199,7 +199,7 @@ void FlushBuffers() {
         const unsigned ShownBefore = Presenter.FramesShown();
         {
             std::lock_guard Lock(B->Mutex);
-            Presenter.Present(B->Surface, Dirty);
+            Presenter.Present(B->Target, Dirty);
         }
         if (ShownBefore == 0 && Presenter.FramesShown() > 0) PostMessageA(W->Handle, WM_FRAMESHOWN, 0, 0);
     }

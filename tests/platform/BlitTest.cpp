@@ -114,10 +114,10 @@ TEST_P(StretchDIBitsClip, NothingOutsideTheTarget) {
     TDib Dib = MakeDib24(6, 4, Pattern);
     TTarget Buffer(20, 16);
     Buffer.Fill(Sentinel);
-    auto Surface = Gdi::GetBitmapSurface(Buffer.Bitmap);
+    auto Surface = Gdi::GetBitmapTarget(Buffer.Bitmap);
     ASSERT_TRUE(Surface);
     const int Left = 5, Top = 4, Width = 10, Height = 8;
-    HDC DC = Gdi::CreateSurfaceDC(Surface, POINT{Left, Top}, RECT{Left, Top, Left + Width, Top + Height});
+    HDC DC = Gdi::CreateTargetDC(Surface, POINT{Left, Top}, RECT{Left, Top, Left + Width, Top + Height});
     EXPECT_EQ(DrawDib(DC, C.X, C.Y, 6 * C.Scale, 4 * C.Scale, 0, 0, 6, 4, Dib), 4);
     ExpectImage(
         Buffer,

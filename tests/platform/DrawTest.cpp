@@ -279,7 +279,7 @@ TEST_F(Shapes, ViewportAndClipAreSavedAndRestored) {
 // A program's clip is held in device coordinates: it moves with a window DC.
 TEST(SurfaceDC, AProgramsClipMovesWithTheDC) {
     std::vector<uint8_t> Pixels(size_t(10 * 4 * 8), 0);
-    HDC DC = Gdi::CreateSurfaceDC(Surface32(Pixels, 10, 8), POINT{3, 2}, RECT{3, 2, 7, 5});
+    HDC DC = Gdi::CreateTargetDC(Surface32(Pixels, 10, 8), POINT{3, 2}, RECT{3, 2, 7, 5});
     ASSERT_NE(DC, 0u);
     EXPECT_EQ(IntersectClipRect(DC, 1, 0, 10, 10), SIMPLEREGION);
     EXPECT_EQ(SetPixel(DC, 0, 0, RGB(0, 0, 1)), CLR_INVALID);
@@ -306,7 +306,7 @@ TEST(SurfaceDC, OriginClipAndDirtyRectangles) {
         Lock.unlock();
         Dirty.push_back(R);
     };
-    HDC DC = Gdi::CreateSurfaceDC(Surface, POINT{3, 2}, RECT{3, 2, 7, 5});
+    HDC DC = Gdi::CreateTargetDC(Surface, POINT{3, 2}, RECT{3, 2, 7, 5});
     ASSERT_NE(DC, 0u);
     EXPECT_EQ(GetObjectType(DC), OBJ_DC);
 
@@ -346,13 +346,13 @@ TEST(SurfaceDC, OriginClipAndDirtyRectangles) {
     // A new back buffer (the window was resized); without a clip the whole surface is open.
     std::vector<uint8_t> Larger(size_t(12 * 4 * 9), 0);
     auto Resized = Surface32(Larger, 12, 9);
-    EXPECT_TRUE(Gdi::SetDCSurface(DC, Resized));
+    EXPECT_TRUE(Gdi::SetDCTarget(DC, Resized));
     EXPECT_TRUE(Gdi::ResetDCClip(DC));
-    EXPECT_EQ(Gdi::GetDCSurface(DC), Resized);
+    EXPECT_EQ(Gdi::GetDCTarget(DC), Resized);
     EXPECT_EQ(SetPixel(DC, 11, 8, RGB(0, 0, 9)), RGB(0, 0, 9));
     EXPECT_EQ(Larger[8 * 48 + 11 * 4], 9);
     EXPECT_EQ(SetPixel(DC, 12, 8, 0), CLR_INVALID);
-    EXPECT_FALSE(Gdi::SetDCSurface(DC, nullptr));
+    EXPECT_FALSE(Gdi::SetDCTarget(DC, nullptr));
     TDib D = MakeDib(1, 1, 24, BI_RGB, {}, {}, 0);
     void* Bits;
     HBITMAP Bitmap = CreateDIBSection(0, D.Header(), DIB_RGB_COLORS, &Bits, 0, 0);
