@@ -180,10 +180,13 @@ void ShowIcon(const PWindow& AWindow) {
     if (!AWindow->Native) return;
     std::shared_ptr<const TIconObject> Icon = Icons().Find(AWindow->BigIcon);
     if (!Icon) Icon = Icons().Find(AWindow->SmallIcon);
-    if (Icon)
-        AWindow->Native->SetIcon(Icon->Width, Icon->Height, Icon->Pixels);
-    else
-        AWindow->Native->SetIcon(0, 0, {});
+    if (Icon) {
+        // The icon's pixels are never written through the view.
+        auto* Bits = reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(Icon->Pixels.data()));
+        AWindow->Native->SetIcon(Bgrx32View(Bits, Icon->Width, Icon->Height, size_t(Icon->Width) * 4));
+    } else {
+        AWindow->Native->SetIcon(TPixelView());
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "platform/backend/event.h"
 #include "platform/backend/presenter.h"
+#include "platform/pixel_view.h"
 #include "platform/types.h"
 #include "platform/visibility.h"
 
@@ -45,9 +46,10 @@ public:
     // Asks the window manager to minimize, maximize or restore the window; the
     // state it takes is reported with ShowState (and new bounds with Configure).
     virtual void SetShowState(TShowState /*AState*/) {}
-    // The window's icon for the window manager: AWidth x AHeight pixels,
-    // 0xAARRGGBB, rows from the top. A width of 0 removes it.
-    virtual void SetIcon(int /*AWidth*/, int /*AHeight*/, const std::vector<uint32_t>& /*AArgb*/) {}
+    // The window's icon for the window manager: a view of 32-bit 0xAARRGGBB
+    // pixels (laid out as Bgrx32View's, the byte above red holding alpha).
+    // An empty view removes it.
+    virtual void SetIcon(const TPixelView& /*AIcon*/) {}
     virtual void Raise() {}
     // Asks the window manager to run its keyboard move (AMove) or size mode.
     // Returns false when that cannot be done here (the caller then runs its own loop).

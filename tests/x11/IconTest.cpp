@@ -44,7 +44,7 @@ TEST_F(IconTest, TheIconIsTheWindowsNetWmIconUntilItIsRemoved) {
     XSelectInput(FProbe, Id, PropertyChangeMask);
     XSync(FProbe, False);
 
-    Window->SetIcon(Width, Height, Argb);
+    Window->SetIcon(Windows::Bgrx32View(reinterpret_cast<uint8_t*>(Argb.data()), Width, Height, size_t(Width) * 4));
     std::vector<unsigned long> Expected = {32, 32};
     Expected.insert(Expected.end(), Argb.begin(), Argb.end());
     std::vector<unsigned long> Shown;
@@ -57,7 +57,7 @@ TEST_F(IconTest, TheIconIsTheWindowsNetWmIconUntilItIsRemoved) {
     EXPECT_EQ(Shown[2 + 0], 0u);
     EXPECT_EQ(Shown[2 + 5 * 32 + 11], 0xFF461E05u);
 
-    Window->SetIcon(0, 0, {});
+    Window->SetIcon(Windows::TPixelView());
     bool Deleted = false;
     EXPECT_TRUE(WaitUntil(Backend(), [&] {
         XEvent Event;

@@ -142,7 +142,7 @@ public:
     void SetTitle(const std::string& ATitle) override;
     void SetBorderless(bool AValue) override;
     void SetShowState(TShowState AState) override;
-    void SetIcon(int AWidth, int AHeight, const std::vector<uint32_t>& AArgb) override;
+    void SetIcon(const TPixelView& AIcon) override;
     void Raise() override;
 
 private:

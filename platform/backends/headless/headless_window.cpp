@@ -105,11 +105,16 @@ void THeadlessWindow::SetShowState(TShowState AState) {
     if (TDisplayWindow* W = FBackend.Window(FHandle)) FBackend.ChangeState(*W, AState);
 }
 
-void THeadlessWindow::SetIcon(int AWidth, int AHeight, const std::vector<uint32_t>& AArgb) {
+void THeadlessWindow::SetIcon(const TPixelView& AIcon) {
     if (TDisplayWindow* W = FBackend.Window(FHandle)) {
-        W->IconWidth = AWidth;
-        W->IconHeight = AHeight;
-        W->Icon = AArgb;
+        const bool Has = !AIcon.Empty() && AIcon.Format.BitCount == 32;
+        W->IconWidth = Has ? AIcon.Width : 0;
+        W->IconHeight = Has ? AIcon.Height : 0;
+        W->Icon.clear();
+        for (int Y = 0; Has && Y < AIcon.Height; ++Y) {
+            const auto* Row = reinterpret_cast<const uint32_t*>(AIcon.Row(Y));
+            W->Icon.insert(W->Icon.end(), Row, Row + AIcon.Width);
+        }
     }
 }
 

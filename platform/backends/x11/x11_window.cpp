@@ -221,19 +221,21 @@ void TX11Window::SetTitle(const std::string& ATitle) {
     XFlush(D);
 }
 
-void TX11Window::SetIcon(int AWidth, int AHeight, const std::vector<uint32_t>& AArgb) {
+void TX11Window::SetIcon(const TPixelView& AIcon) {
     if (!Alive() || FPopup) return;
     Display* D = FOwner->Dpy();
-    const size_t Count = size_t(AWidth > 0 ? AWidth : 0) * size_t(AHeight > 0 ? AHeight : 0);
-    if (Count == 0 || AArgb.size() < Count) {
+    if (AIcon.Empty() || AIcon.Format.BitCount != 32) {
         XDeleteProperty(D, FWindow, FOwner->Atoms().NetWmIcon);
     } else {
         // Width, height, then the pixels; format 32 means longs to Xlib, whatever their size.
         std::vector<unsigned long> Data;
-        Data.reserve(2 + Count);
-        Data.push_back(static_cast<unsigned long>(AWidth));
-        Data.push_back(static_cast<unsigned long>(AHeight));
-        Data.insert(Data.end(), AArgb.begin(), AArgb.begin() + std::ptrdiff_t(Count));
+        Data.reserve(2 + size_t(AIcon.Width) * size_t(AIcon.Height));
+        Data.push_back(static_cast<unsigned long>(AIcon.Width));
+        Data.push_back(static_cast<unsigned long>(AIcon.Height));
+        for (int Y = 0; Y < AIcon.Height; ++Y) {
+            const auto* Row = reinterpret_cast<const uint32_t*>(AIcon.Row(Y));
+            Data.insert(Data.end(), Row, Row + AIcon.Width);
+        }
         XChangeProperty(D, FWindow, FOwner->Atoms().NetWmIcon, XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(Data.data()), int(Data.size()));
     }
