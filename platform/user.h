@@ -416,7 +416,9 @@ HMENU CreatePopupMenu();
 // AIDNewItem (the low 16 bits count). The text is copied. A submenu may be
 // appended to one menu only, and never to itself or a menu inside it.
 BOOL AppendMenuA(HMENU AMenu, UINT AFlags, UINT_PTR AIDNewItem, const char* ANewItem);
-// Destroys the menu and every submenu appended to it.
+// Destroys the menu and every submenu appended to it. A submenu destroyed on
+// its own leaves its item in the parent: same position, text and GetSubMenu
+// handle (IsMenu FALSE on it); the item then holds no items and opens nothing.
 BOOL DestroyMenu(HMENU AMenu);
 BOOL IsMenu(HMENU AMenu);
 int GetMenuItemCount(HMENU AMenu);  // -1 on failure

@@ -281,10 +281,12 @@ struct TMenuItemInfo {
     UINT Flags = 0;  // MF_ values as given to AppendMenuA (MF_POPUP, MF_SEPARATOR, ...)
     UINT Id = 0;     // command identifier (16 bits); 0 for submenus and separators
     HMENU Sub = 0;   // the submenu of an MF_POPUP item
+    bool SubGone = false;  // that submenu was destroyed on its own; the item opens nothing
     std::string Text;
     bool Default = false;
 };
-// A copy of a menu's items, in order; false for a bad handle.
+// A copy of a menu's items, in order (Sub is 0 where the submenu is gone);
+// false for a bad handle.
 bool MenuItems(HMENU AMenu, std::vector<TMenuItemInfo>& AItems);
 
 }  // namespace Windows::User

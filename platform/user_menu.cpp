@@ -1,5 +1,6 @@
 // Native popup menus: item lists behind checked HMENU handles. A submenu
-// belongs to the one menu it was appended to and goes with it.
+// belongs to the one menu it was appended to and goes with it; destroyed on its
+// own it leaves its item behind, marked as opening nothing.
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -46,6 +47,7 @@ TMenuItemInfo* Locate(TMenuObject& AMenu, UINT AItem, UINT AFlags, TMenuObject**
     }
     for (TMenuItemInfo& I : AMenu.Items) {
         if (I.Flags & MF_POPUP) {
+            if (I.SubGone) continue;
             if (std::shared_ptr<TMenuObject> Sub = Menus().Find(I.Sub))
                 if (TMenuItemInfo* Found = Locate(*Sub, AItem, AFlags, AOwner)) return Found;
         } else if (!(I.Flags & MF_SEPARATOR) && I.Id == (AItem & 0xFFFF)) {
@@ -61,7 +63,7 @@ bool Contains(HMENU ARoot, HMENU AMenu) {
     std::shared_ptr<TMenuObject> M = Menus().Find(ARoot);
     if (!M) return false;
     for (const TMenuItemInfo& I : M->Items)
-        if ((I.Flags & MF_POPUP) && Contains(I.Sub, AMenu)) return true;
+        if ((I.Flags & MF_POPUP) && !I.SubGone && Contains(I.Sub, AMenu)) return true;
     return false;
 }
 
@@ -69,7 +71,7 @@ void DestroyTree(HMENU AMenu) {
     std::shared_ptr<TMenuObject> M = Menus().Erase(AMenu);
     if (!M) return;
     for (const TMenuItemInfo& I : M->Items)
-        if (I.Flags & MF_POPUP) DestroyTree(I.Sub);
+        if ((I.Flags & MF_POPUP) && !I.SubGone) DestroyTree(I.Sub);
 }
 
 constexpr UINT StateMask = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_MENUBARBREAK | MF_MENUBREAK | MF_SEPARATOR;
@@ -81,6 +83,8 @@ bool MenuItems(HMENU AMenu, std::vector<TMenuItemInfo>& AItems) {
     std::shared_ptr<TMenuObject> M = FindMenu(AMenu);
     if (!M) return false;
     AItems = M->Items;
+    for (TMenuItemInfo& I : AItems)
+        if (I.SubGone) I.Sub = 0;
     return true;
 }
 
@@ -132,13 +136,13 @@ BOOL DestroyMenu(HMENU AMenu) {
     std::lock_guard Lock(MenuLock());
     std::shared_ptr<TMenuObject> M = FindMenu(AMenu);
     if (!M) return FALSE;
-    // A submenu destroyed on its own leaves its parent's item pointing nowhere;
-    // the item is dropped instead.
+    // A submenu destroyed on its own keeps its item in the parent (positions
+    // stay put). The item is marked so that a later menu given a handle with
+    // the same value is never taken for it.
     if (M->Parent)
         if (std::shared_ptr<TMenuObject> P = Menus().Find(M->Parent))
-            P->Items.erase(std::remove_if(P->Items.begin(), P->Items.end(),
-                                          [&](const TMenuItemInfo& I) { return (I.Flags & MF_POPUP) && I.Sub == AMenu; }),
-                           P->Items.end());
+            for (TMenuItemInfo& I : P->Items)
+                if ((I.Flags & MF_POPUP) && I.Sub == AMenu) I.SubGone = true;
     DestroyTree(AMenu);
     return TRUE;
 }

@@ -41,7 +41,8 @@ struct TLevel {
     bool Contains(POINT P) const { return P.x >= X && P.y >= Y && P.x < X + Layout.Width && P.y < Y + Layout.Height; }
     bool Selectable(int I) const { return I >= 0 && size_t(I) < Items.size() && !(Items[size_t(I)].Flags & MF_SEPARATOR); }
     bool Grayed(int I) const { return (Items[size_t(I)].Flags & (MF_GRAYED | MF_DISABLED)) != 0; }
-    bool OpensSubmenu(int I) const { return (Items[size_t(I)].Flags & MF_POPUP) && !Grayed(I); }
+    // A popup item whose submenu was destroyed stays in place but opens nothing.
+    bool OpensSubmenu(int I) const { return (Items[size_t(I)].Flags & MF_POPUP) && Items[size_t(I)].Sub && !Grayed(I); }
 };
 
 class TMenuTracker {
@@ -81,7 +82,7 @@ private:
         for (const TMenuItemInfo& I : Items) {
             if (I.Flags & MF_SEPARATOR) continue;
             if (I.Flags & MF_POPUP) {
-                if (!(I.Flags & (MF_GRAYED | MF_DISABLED)) && Choosable(I.Sub, ACommand)) return true;
+                if (I.Sub && !(I.Flags & (MF_GRAYED | MF_DISABLED)) && Choosable(I.Sub, ACommand)) return true;
             } else if (I.Id == (ACommand & 0xFFFF)) {
                 return !(I.Flags & (MF_GRAYED | MF_DISABLED));
             }

@@ -55,9 +55,7 @@ TEST(NativeMenu, ASubmenuHasOneOwnerAndNoCycle) {
     EXPECT_FALSE(AppendMenuA(B, MF_POPUP, UINT_PTR(A), "cycle"));
     EXPECT_FALSE(AppendMenuA(A, MF_POPUP, UINT_PTR(A), "itself"));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-    // Destroying the submenu alone takes its item out of the parent.
     ASSERT_TRUE(DestroyMenu(B));
-    EXPECT_EQ(GetMenuItemCount(A), 0);
     EXPECT_FALSE(AppendMenuA(0, MF_STRING, 1, "x"));
     DestroyMenu(A);
     DestroyMenu(C);
@@ -148,6 +146,31 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"SharedMnemonicCycles", {{'C', 'c'}, {'C', 'c'}, {VK_RETURN, 0}}, 15},
                       KeyCase{"GrayedMnemonicDoesNothing", {{'G', 'g'}, {VK_ESCAPE, 0}}, 0}),
     [](const ::testing::TestParamInfo<KeyCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+// "&More" stays in place once its submenu is destroyed but opens nothing:
+// neither the mnemonic, Right, Enter nor hovering shows a menu, and a command
+// of the gone submenu cannot be chosen.
+TEST_F(Tracking, AnItemWhoseSubmenuIsGoneOpensNothing) {
+    ASSERT_TRUE(DestroyMenu(Sub));
+    for (UINT Key : {UINT('M'), UINT(VK_RIGHT), UINT(VK_RETURN)}) Headless::Key(Key, Key == 'M' ? 'm' : 0);
+    Headless::Key(VK_DOWN, 0);
+    Headless::Key(VK_RETURN, 0);
+    EXPECT_EQ(Track(), 14u) << "the keys stayed in the one menu";
+
+    // Hovering the item, then clicking where its submenu would be, is a click
+    // outside every menu.
+    const POINT More = ItemCentre(Menu, 3, 200, 150);
+    const RECT MoreRect = ItemRect(Menu, 3);
+    Headless::MoveMouse(More.x, More.y);
+    Headless::MoveMouse(200 + MoreRect.right + 20, 150 + MoreRect.top + 5);
+    Headless::Click();
+    EXPECT_EQ(Track(), 0u);
+
+    Headless::SetMenuChooser([](const Headless::TMenuRequest&) { return UINT(30); });
+    EXPECT_EQ(Track(), 0u) << "30 was an item of the destroyed submenu";
+    Headless::SetMenuChooser(nullptr);
+    EXPECT_EQ(Headless::Stacking().size(), 1u) << "every menu window is gone";
+}
 
 TEST_F(Tracking, TheMouseChoosesAndAClickOutsideDismisses) {
     const POINT Open = ItemCentre(Menu, 0, 200, 150);
