@@ -413,7 +413,9 @@ constexpr UINT MF_DEFAULT = 0x1000;  // GetMenuState: the menu's default item
 HMENU CreatePopupMenu();
 // Appends an item: MF_SEPARATOR (no text), MF_POPUP (AIDNewItem is the submenu's
 // HMENU, which from then on belongs to this menu) or a text item with command
-// AIDNewItem (the low 16 bits count). The text is copied. A submenu may be
+// AIDNewItem (the low 16 bits count). The text is copied; a text item with
+// ANewItem null is a separator (an empty text "" stays a text item).
+// Separators read back as MF_SEPARATOR | MF_GRAYED | MF_DISABLED. A submenu may be
 // appended to one menu only, and never to itself or a menu inside it.
 BOOL AppendMenuA(HMENU AMenu, UINT AFlags, UINT_PTR AIDNewItem, const char* ANewItem);
 // Destroys the menu and every submenu appended to it. A submenu destroyed on

@@ -106,8 +106,10 @@ BOOL AppendMenuA(HMENU AMenu, UINT AFlags, UINT_PTR AIDNewItem, const char* ANew
     if (!M) return FALSE;
     TMenuItemInfo Item;
     Item.Flags = AFlags & StateMask;
-    if (AFlags & MF_SEPARATOR) {
-        Item.Flags = MF_SEPARATOR | (AFlags & (MF_MENUBREAK | MF_MENUBARBREAK));
+    // A text item given no text at all is a separator; an empty text is not.
+    if ((AFlags & MF_SEPARATOR) || (!(AFlags & MF_POPUP) && !ANewItem)) {
+        // Separators are never chosen, and read back grayed and disabled.
+        Item.Flags = MF_SEPARATOR | MF_GRAYED | MF_DISABLED | (AFlags & (MF_MENUBREAK | MF_MENUBARBREAK));
         Item.Id = UINT(AIDNewItem & 0xFFFF);
     } else if (AFlags & MF_POPUP) {
         const HMENU Sub = HMENU(AIDNewItem);

@@ -7,6 +7,7 @@ namespace {
 
 using namespace Windows;
 constexpr UINT Gray = MF_GRAYED;
+constexpr UINT Separator = MF_SEPARATOR | MF_GRAYED | MF_DISABLED;  // as separators read back
 
 struct StateCase {
     Forms::TWindowState State;
@@ -28,7 +29,7 @@ TEST_P(ControlMenuStates, TheStandardItemsFollowTheWindowState) {
     auto G = [](bool AEnabled) { return AEnabled ? 0u : Gray; };
     const std::vector<TShownItem> Want = {
         {G(C.Restore), "&Restore", -1},        {G(C.Move), "&Move", -1},         {G(C.Size), "&Size", -1},
-        {0, "Mi&nimize", -1},                   {G(C.Maximize), "Ma&ximize", -1}, {MF_SEPARATOR, "", -1},
+        {0, "Mi&nimize", -1},                   {G(C.Maximize), "Ma&ximize", -1}, {Separator, "", -1},
         {MF_DEFAULT, "&Close\tAlt+F4", -1}};
     EXPECT_EQ(Shown(Out->Handle()), Want);
 }
@@ -73,11 +74,11 @@ TEST_F(CaptionFixture, TheInputMenuIsCopiedItemByItem) {
         {0, "Keys\tCtrl+S", -1},
         {MF_CHECKED | MF_GRAYED, "Off\t", -1},
         {MF_CHECKED, "Radio\t", -1},
-        {MF_SEPARATOR, "", -1},  // invisible separator
+        {Separator, "", -1},  // invisible separator
         {MF_POPUP, "Folder\t", 2},  // invisible, disabled and checked, with children
         {MF_MENUBREAK, "Column\t", -1},
         {MF_MENUBARBREAK, "Bar\t", -1},
-        {MF_SEPARATOR, "", -1},  // "-" with children
+        {Separator, "", -1},  // "-" with children
         {0, "Bold\t", -1},
     };
     EXPECT_EQ(Copied, Want);

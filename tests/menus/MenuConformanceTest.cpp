@@ -46,5 +46,25 @@ TEST_F(Conformance, ADestroyedSubmenuLeavesItsItemInPlace) {
     EXPECT_FALSE(IsMenu(Other));
 }
 
+// Separators read back grayed and disabled, whether flagged so or made by a
+// text item given no text; an empty text is a text item all the same.
+TEST(MenuSeparators, ComeFromTheFlagOrFromNoText) {
+    const HMENU M = CreatePopupMenu();
+    ASSERT_TRUE(AppendMenuA(M, MF_SEPARATOR, 8, "separator"));
+    ASSERT_TRUE(AppendMenuA(M, MF_STRING, 6, nullptr));
+    ASSERT_TRUE(AppendMenuA(M, MF_STRING, 7, ""));
+    ASSERT_TRUE(AppendMenuA(M, MF_SEPARATOR | MF_MENUBREAK, 9, nullptr));
+    constexpr UINT Sep = MF_SEPARATOR | MF_GRAYED | MF_DISABLED;
+    const UINT Expected[] = {Sep, Sep, MF_STRING, Sep | MF_MENUBREAK};
+    ASSERT_EQ(GetMenuItemCount(M), 4);
+    for (UINT I = 0; I < 4; ++I) {
+        SCOPED_TRACE(I);
+        EXPECT_EQ(GetMenuState(M, I, MF_BYPOSITION), Expected[I]);
+        EXPECT_EQ(GetMenuText(M, I, MF_BYPOSITION), "");
+    }
+    EXPECT_EQ(GetMenuItemID(M, 2), 7u);
+    DestroyMenu(M);
+}
+
 }  // namespace
 }  // namespace MenuTest

@@ -103,7 +103,8 @@ TEST(MenuItems, TheNativeMenuFollowsTheItems) {
     EXPECT_EQ(Windows::GetMenuText(H, 0, Windows::MF_BYPOSITION), "&Save\tCtrl+S");
     EXPECT_EQ(Windows::GetMenuState(H, 0, Windows::MF_BYPOSITION), Windows::MF_CHECKED | Windows::MF_GRAYED);
     EXPECT_EQ(Windows::GetMenuItemID(H, 0), Items->Items(0)->Command());
-    EXPECT_EQ(Windows::GetMenuState(H, 1, Windows::MF_BYPOSITION), Windows::MF_SEPARATOR);
+    EXPECT_EQ(Windows::GetMenuState(H, 1, Windows::MF_BYPOSITION),
+              Windows::MF_SEPARATOR | Windows::MF_GRAYED | Windows::MF_DISABLED);
     EXPECT_EQ(Windows::GetMenuText(H, 2, Windows::MF_BYPOSITION), "Sub");
     EXPECT_EQ(Windows::GetMenuItemCount(Windows::GetSubMenu(H, 2)), 1);
     EXPECT_EQ(Windows::GetMenuState(H, 3, Windows::MF_BYPOSITION), Windows::MF_MENUBARBREAK | Windows::MF_DEFAULT);

@@ -25,7 +25,7 @@ TEST(NativeMenu, ItemsReadBackAsAppended) {
     EXPECT_EQ(GetMenuItemCount(Menu), 4);
     EXPECT_EQ(GetMenuText(Menu, 0, MF_BYPOSITION), "&Open\tCtrl+O");
     EXPECT_EQ(GetMenuState(Menu, 10, MF_BYCOMMAND), MF_DEFAULT);
-    EXPECT_EQ(GetMenuState(Menu, 1, MF_BYPOSITION), MF_SEPARATOR);
+    EXPECT_EQ(GetMenuState(Menu, 1, MF_BYPOSITION), MF_SEPARATOR | MF_GRAYED | MF_DISABLED);
     EXPECT_EQ(GetMenuState(Menu, 12, MF_BYCOMMAND), MF_CHECKED | MF_GRAYED | MF_MENUBARBREAK);
     EXPECT_EQ(GetMenuState(Menu, 3, MF_BYPOSITION), MF_POPUP);
     EXPECT_EQ(GetMenuState(Menu, 30, MF_BYCOMMAND), 0u) << "by command searches submenus";
