@@ -416,7 +416,10 @@ HMENU CreatePopupMenu();
 // AIDNewItem (the low 16 bits count). The text is copied; a text item with
 // ANewItem null is a separator (an empty text "" stays a text item).
 // Separators read back as MF_SEPARATOR | MF_GRAYED | MF_DISABLED. A submenu may be
-// appended to one menu only, and never to itself or a menu inside it.
+// appended to one menu only, and never to itself or a menu inside it
+// (ERROR_INVALID_PARAMETER). MF_POPUP with a handle that is no menu appends a
+// plain text item with that identifier. A tree is at most 25 menus deep: an
+// append that would make it deeper fails and leaves the last error alone.
 BOOL AppendMenuA(HMENU AMenu, UINT AFlags, UINT_PTR AIDNewItem, const char* ANewItem);
 // Destroys the menu and every submenu appended to it. A submenu destroyed on
 // its own leaves its item in the parent: same position, text and GetSubMenu
@@ -427,12 +430,15 @@ int GetMenuItemCount(HMENU AMenu);  // -1 on failure
 // The command identifier at a position; 0xFFFFFFFF for a submenu, a separator or a bad position.
 UINT GetMenuItemID(HMENU AMenu, int APos);
 HMENU GetSubMenu(HMENU AMenu, int APos);  // 0 when that item opens none
-// MF_BYPOSITION or MF_BYCOMMAND (searching submenus too). The item's flags
-// (MF_GRAYED, MF_CHECKED, MF_POPUP, MF_SEPARATOR, MF_MENUBREAK, MF_MENUBARBREAK,
-// MF_DEFAULT); 0xFFFFFFFF when there is no such item.
+// MF_BYPOSITION or MF_BYCOMMAND (searching submenus too). By command a popup
+// item answers to its submenu's handle, but only when no other item in the tree
+// has that identifier. The item's flags (MF_GRAYED, MF_CHECKED, MF_POPUP,
+// MF_SEPARATOR, MF_MENUBREAK, MF_MENUBARBREAK, MF_DEFAULT); for a popup item
+// the submenu's item count in bits 8..15 and the flags in the low byte only.
+// 0xFFFFFFFF when there is no such item.
 UINT GetMenuState(HMENU AMenu, UINT AItem, UINT AFlags);
 // Copies the item's text (at most AMax - 1 characters and a 0); returns its length.
-// With ABuffer null returns the length only. 0 when there is no such item.
+// With ABuffer null or AMax 0 returns the length only. 0 when there is no such item.
 int GetMenuStringA(HMENU AMenu, UINT AItem, char* ABuffer, int AMax, UINT AFlags);
 // Ours: the whole text of an item, "" when there is none.
 std::string GetMenuText(HMENU AMenu, UINT AItem, UINT AFlags);

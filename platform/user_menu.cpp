@@ -37,25 +37,52 @@ std::shared_ptr<TMenuObject> FindMenu(HMENU AMenu) {
     return M;
 }
 
-// The item an AItem/AFlags pair names: by position, or by command searching
-// submenus depth first. Null when there is none. Call with MenuLock held.
-TMenuItemInfo* Locate(TMenuObject& AMenu, UINT AItem, UINT AFlags, TMenuObject** AOwner = nullptr) {
-    if (AFlags & MF_BYPOSITION) {
-        if (AItem >= AMenu.Items.size()) return nullptr;
-        if (AOwner) *AOwner = &AMenu;
-        return &AMenu.Items[AItem];
-    }
+// A popup item's identifier is its submenu's handle. By command, an item with
+// that identifier anywhere in the tree comes first; the popup item is found
+// only when there is none. Call with MenuLock held.
+TMenuItemInfo* FindCommand(TMenuObject& AMenu, UINT AItem, TMenuItemInfo*& APopup) {
     for (TMenuItemInfo& I : AMenu.Items) {
         if (I.Flags & MF_POPUP) {
+            if (!APopup && I.Sub == AItem) APopup = &I;
             if (I.SubGone) continue;
             if (std::shared_ptr<TMenuObject> Sub = Menus().Find(I.Sub))
-                if (TMenuItemInfo* Found = Locate(*Sub, AItem, AFlags, AOwner)) return Found;
+                if (TMenuItemInfo* Found = FindCommand(*Sub, AItem, APopup)) return Found;
         } else if (!(I.Flags & MF_SEPARATOR) && I.Id == (AItem & 0xFFFF)) {
-            if (AOwner) *AOwner = &AMenu;
             return &I;
         }
     }
     return nullptr;
+}
+
+// The item an AItem/AFlags pair names: by position, or by command searching
+// submenus depth first. Null when there is none. Call with MenuLock held.
+TMenuItemInfo* Locate(TMenuObject& AMenu, UINT AItem, UINT AFlags) {
+    if (AFlags & MF_BYPOSITION) return AItem < AMenu.Items.size() ? &AMenu.Items[AItem] : nullptr;
+    TMenuItemInfo* Popup = nullptr;
+    TMenuItemInfo* Found = FindCommand(AMenu, AItem, Popup);
+    return Found ? Found : Popup;
+}
+
+// How many levels a menu tree has (1 for a menu without submenus).
+int TreeDepth(HMENU AMenu) {
+    std::shared_ptr<TMenuObject> M = Menus().Find(AMenu);
+    if (!M) return 0;
+    int Below = 0;
+    for (const TMenuItemInfo& I : M->Items)
+        if ((I.Flags & MF_POPUP) && !I.SubGone) Below = std::max(Below, TreeDepth(I.Sub));
+    return 1 + Below;
+}
+
+// How many menus a menu lies in, itself included.
+int LevelOf(HMENU AMenu) {
+    int Level = 0;
+    for (HMENU H = AMenu; H;) {
+        std::shared_ptr<TMenuObject> M = Menus().Find(H);
+        if (!M) break;
+        ++Level;
+        H = M->Parent;
+    }
+    return Level;
 }
 
 bool Contains(HMENU ARoot, HMENU AMenu) {
@@ -73,6 +100,9 @@ void DestroyTree(HMENU AMenu) {
     for (const TMenuItemInfo& I : M->Items)
         if ((I.Flags & MF_POPUP) && !I.SubGone) DestroyTree(I.Sub);
 }
+
+// The deepest menu tree AppendMenuA builds, counted in menus from the root down.
+constexpr int MaxMenuDepth = 25;
 
 constexpr UINT StateMask = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_MENUBARBREAK | MF_MENUBREAK | MF_SEPARATOR;
 
@@ -111,18 +141,22 @@ BOOL AppendMenuA(HMENU AMenu, UINT AFlags, UINT_PTR AIDNewItem, const char* ANew
         // Separators are never chosen, and read back grayed and disabled.
         Item.Flags = MF_SEPARATOR | MF_GRAYED | MF_DISABLED | (AFlags & (MF_MENUBREAK | MF_MENUBARBREAK));
         Item.Id = UINT(AIDNewItem & 0xFFFF);
+    } else if ((AFlags & MF_POPUP) && !Menus().Contains(HMENU(AIDNewItem))) {
+        // MF_POPUP with a handle that is no menu: a plain item with that identifier.
+        Item.Flags &= ~MF_POPUP;
+        Item.Id = UINT(AIDNewItem & 0xFFFF);
+        Item.Text = ANewItem ? ANewItem : "";
     } else if (AFlags & MF_POPUP) {
         const HMENU Sub = HMENU(AIDNewItem);
         std::shared_ptr<TMenuObject> S = Menus().Find(Sub);
-        if (!S) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return FALSE;
-        }
         // One owner per submenu, and no cycles: either would destroy a menu twice.
         if (S->Parent != 0 || Contains(Sub, AMenu)) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
         }
+        // Menus nest MaxMenuDepth levels deep at most; a deeper tree fails
+        // without an error code.
+        if (LevelOf(AMenu) + TreeDepth(Sub) > MaxMenuDepth) return FALSE;
         S->Parent = AMenu;
         Item.Sub = Sub;
         Item.Text = ANewItem ? ANewItem : "";
@@ -178,6 +212,12 @@ UINT GetMenuState(HMENU AMenu, UINT AItem, UINT AFlags) {
     if (!M) return 0xFFFFFFFFu;
     TMenuItemInfo* I = Locate(*M, AItem, AFlags);
     if (!I) return 0xFFFFFFFFu;
+    if (I->Flags & MF_POPUP) {
+        // The submenu's item count in bits 8..15, the item's flags below.
+        std::shared_ptr<TMenuObject> Sub = I->SubGone ? nullptr : Menus().Find(I->Sub);
+        const UINT Count = Sub ? UINT(Sub->Items.size()) : 0;
+        return ((Count & 0xFF) << 8) | (I->Flags & 0xFF);
+    }
     return I->Flags | (I->Default ? MF_DEFAULT : 0);
 }
 
@@ -191,8 +231,8 @@ std::string GetMenuText(HMENU AMenu, UINT AItem, UINT AFlags) {
 
 int GetMenuStringA(HMENU AMenu, UINT AItem, char* ABuffer, int AMax, UINT AFlags) {
     const std::string Text = GetMenuText(AMenu, AItem, AFlags);
-    if (!ABuffer) return int(Text.size());
-    if (AMax <= 0) return 0;
+    if (!ABuffer || AMax == 0) return int(Text.size());
+    if (AMax < 0) return 0;
     const size_t N = std::min(Text.size(), size_t(AMax - 1));
     std::memcpy(ABuffer, Text.data(), N);
     ABuffer[N] = 0;

@@ -75,7 +75,7 @@ TEST_F(CaptionFixture, TheInputMenuIsCopiedItemByItem) {
         {MF_CHECKED | MF_GRAYED, "Off\t", -1},
         {MF_CHECKED, "Radio\t", -1},
         {Separator, "", -1},  // invisible separator
-        {MF_POPUP, "Folder\t", 2},  // invisible, disabled and checked, with children
+        {(2u << 8) | MF_POPUP, "Folder\t", 2},  // invisible, disabled and checked, with children
         {MF_MENUBREAK, "Column\t", -1},
         {MF_MENUBARBREAK, "Bar\t", -1},
         {Separator, "", -1},  // "-" with children

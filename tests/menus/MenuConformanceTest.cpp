@@ -66,5 +66,69 @@ TEST(MenuSeparators, ComeFromTheFlagOrFromNoText) {
     DestroyMenu(M);
 }
 
+TEST_F(Conformance, APopupItemsStateCarriesItsSubmenusItemCount) {
+    EXPECT_EQ(GetMenuState(Menu, 1, MF_BYPOSITION), (2u << 8) | MF_POPUP);
+    EnableMenuItem(Menu, 1, MF_BYPOSITION | MF_GRAYED);
+    CheckMenuItem(Menu, 1, MF_BYPOSITION | MF_CHECKED);
+    ASSERT_TRUE(SetMenuDefaultItem(Menu, 1, TRUE));
+    AppendMenuA(Sub, MF_SEPARATOR, 0, nullptr);
+    EXPECT_EQ(GetMenuState(Menu, 1, MF_BYPOSITION), (3u << 8) | MF_POPUP | MF_GRAYED | MF_CHECKED)
+        << "the count follows the submenu; MF_DEFAULT has no room beside it";
+}
+
+TEST_F(Conformance, GetMenuStringAWithNoRoomAnswersTheLength) {
+    char Buffer[4] = "xyz";
+    EXPECT_EQ(GetMenuStringA(Menu, 1010, Buffer, 0, MF_BYCOMMAND), 5);
+    EXPECT_STREQ(Buffer, "xyz") << "nothing is written";
+    EXPECT_EQ(GetMenuStringA(Menu, 1, Buffer, 0, MF_BYPOSITION), 5);
+    EXPECT_EQ(GetMenuStringA(Menu, 99, Buffer, 0, MF_BYCOMMAND), 0);
+}
+
+// By command a submenu's handle names its popup item, unless an item of that
+// identifier lies anywhere in the tree.
+TEST_F(Conformance, ASubmenusHandleFindsItsPopupItemLast) {
+    const UINT Id = UINT(Sub);
+    EXPECT_EQ(GetMenuText(Menu, Id, MF_BYCOMMAND), "&More");
+    EXPECT_EQ(GetMenuState(Menu, Id, MF_BYCOMMAND), (2u << 8) | MF_POPUP);
+    ASSERT_TRUE(AppendMenuA(Menu, MF_STRING, Id, "After"));
+    EXPECT_EQ(GetMenuText(Menu, Id, MF_BYCOMMAND), "After");
+    ASSERT_TRUE(AppendMenuA(Sub, MF_STRING, Id, "Inside"));
+    EXPECT_EQ(GetMenuText(Menu, Id, MF_BYCOMMAND), "Inside") << "depth first, as any command";
+}
+
+TEST(MenuAppend, APopupWithAHandleThatIsNoMenuIsAPlainItem) {
+    const HMENU M = CreatePopupMenu();
+    const HMENU Gone = CreatePopupMenu();
+    ASSERT_TRUE(DestroyMenu(Gone));
+    ASSERT_TRUE(AppendMenuA(M, MF_POPUP | MF_CHECKED, 0x1234, "Plain"));
+    ASSERT_TRUE(AppendMenuA(M, MF_POPUP, UINT_PTR(Gone), "Stale"));
+    EXPECT_EQ(GetMenuItemID(M, 0), 0x1234u);
+    EXPECT_EQ(GetSubMenu(M, 0), HMENU(0));
+    EXPECT_EQ(GetMenuState(M, 0, MF_BYPOSITION), MF_CHECKED);
+    EXPECT_EQ(GetMenuItemID(M, 1), UINT(Gone) & 0xFFFF);
+    EXPECT_EQ(GetMenuState(M, 0x1234, MF_BYCOMMAND), MF_CHECKED);
+    DestroyMenu(M);
+}
+
+// Menus nest 25 deep: the limit counts the menus above the one appended to as
+// well as the levels of the submenu, and failing leaves the last error alone.
+TEST(MenuAppend, MenusNestTwentyFiveDeep) {
+    std::vector<HMENU> Chain(100);
+    for (HMENU& M : Chain) M = CreatePopupMenu();
+    SetLastError(12345678);
+    size_t Depth = 1;
+    while (Depth < Chain.size() && AppendMenuA(Chain[Depth], MF_POPUP, UINT_PTR(Chain[Depth - 1]), "test")) ++Depth;
+    EXPECT_EQ(Depth, 25u);
+    EXPECT_EQ(GetLastError(), 12345678u);
+    EXPECT_EQ(GetMenuItemCount(Chain[25]), 0) << "the failed append added nothing";
+
+    const HMENU Top = CreatePopupMenu(), Leaf = CreatePopupMenu();
+    EXPECT_FALSE(AppendMenuA(Top, MF_POPUP, UINT_PTR(Chain[24]), "above the root"));
+    EXPECT_FALSE(AppendMenuA(Chain[0], MF_POPUP, UINT_PTR(Leaf), "below the deepest"));
+    EXPECT_TRUE(AppendMenuA(Chain[1], MF_POPUP, UINT_PTR(Leaf), "beside the deepest"));
+    for (auto M = Chain.rbegin(); M != Chain.rend(); ++M) DestroyMenu(*M);
+    DestroyMenu(Top);
+}
+
 }  // namespace
 }  // namespace MenuTest

@@ -27,7 +27,7 @@ TEST(NativeMenu, ItemsReadBackAsAppended) {
     EXPECT_EQ(GetMenuState(Menu, 10, MF_BYCOMMAND), MF_DEFAULT);
     EXPECT_EQ(GetMenuState(Menu, 1, MF_BYPOSITION), MF_SEPARATOR | MF_GRAYED | MF_DISABLED);
     EXPECT_EQ(GetMenuState(Menu, 12, MF_BYCOMMAND), MF_CHECKED | MF_GRAYED | MF_MENUBARBREAK);
-    EXPECT_EQ(GetMenuState(Menu, 3, MF_BYPOSITION), MF_POPUP);
+    EXPECT_EQ(GetMenuState(Menu, 3, MF_BYPOSITION), (1u << 8) | MF_POPUP);
     EXPECT_EQ(GetMenuState(Menu, 30, MF_BYCOMMAND), 0u) << "by command searches submenus";
     EXPECT_EQ(GetMenuState(Menu, 99, MF_BYCOMMAND), 0xFFFFFFFFu);
     EXPECT_EQ(GetMenuItemID(Menu, 0), 10u);
