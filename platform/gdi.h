@@ -266,10 +266,13 @@ int FillRect(HDC ADC, const RECT* ARect, HBRUSH ABrush);
 // Fills with the selected brush and outlines with the selected 1-pixel pen.
 BOOL Rectangle(HDC ADC, int ALeft, int ATop, int ARight, int ABottom);
 BOOL BitBlt(HDC ADest, int X, int Y, int AWidth, int AHeight, HDC ASrc, int XSrc, int YSrc, DWORD ARop);
+// A negative extent mirrors along its axis: width -W at X covers the W pixels
+// X - W + 1 .. X (the origin included), in the source as in the destination.
 BOOL StretchBlt(HDC ADest, int XDest, int YDest, int ADestWidth, int ADestHeight, HDC ASrc, int XSrc, int YSrc,
                 int ASrcWidth, int ASrcHeight, DWORD ARop);
 // Copies a rectangle of a DIB in memory to the device, stretching when the sizes
 // differ, clipped to the target. YSrc counts from the bottom for bottom-up DIBs.
+// A negative destination extent mirrors as for StretchBlt (-W at X covers X - W + 1 .. X).
 // Returns the number of scan lines copied, 0 on failure.
 int StretchDIBits(HDC ADC, int XDest, int YDest, int ADestWidth, int ADestHeight, int XSrc, int YSrc, int ASrcWidth,
                   int ASrcHeight, const void* ABits, const BITMAPINFO* AInfo, UINT AUsage, DWORD ARop);

@@ -299,9 +299,9 @@ struct TRect64 {
     int64_t Left, Top, Right, Bottom;
 };
 // The rectangle an origin and a signed extent cover: a negative extent reaches
-// back from the origin ([X + W, X)).
+// back from the origin and includes it, so -W covers the W pixels [X - W + 1, X].
 inline TRect64 SignedRect(int64_t X, int64_t Y, int64_t W, int64_t H) {
-    return TRect64{W < 0 ? X + W : X, H < 0 ? Y + H : Y, W < 0 ? X : X + W, H < 0 ? Y : Y + H};
+    return TRect64{W < 0 ? X + W + 1 : X, H < 0 ? Y + H + 1 : Y, W < 0 ? X + 1 : X + W, H < 0 ? Y + 1 : Y + H};
 }
 
 // Copies ASrcRect (rows counted from the top of ASrc) onto ADstRect, nearest

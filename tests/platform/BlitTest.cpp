@@ -88,8 +88,8 @@ TEST(StretchDIBits, NegativeExtentsMirror) {
     TDib Dib = MakeDib24(4, 2, Pattern);
     TTarget T(6, 4);
     T.Fill(Sentinel);
-    DrawDib(T.DC, 5, 0, -4, 2, 0, 0, 4, 2, Dib);  // covers x 1..4, flipped left to right
-    DrawDib(T.DC, 1, 4, 4, -2, 0, 0, 4, 2, Dib);  // covers y 2..3, upside down
+    DrawDib(T.DC, 4, 0, -4, 2, 0, 0, 4, 2, Dib);  // covers x 1..4 (the origin included), flipped left to right
+    DrawDib(T.DC, 1, 3, 4, -2, 0, 0, 4, 2, Dib);  // covers y 2..3, upside down
     ExpectImage(
         T,
         [](int X, int Y) {
@@ -247,6 +247,51 @@ TEST(StretchDIBits, EveryFormatOntoEveryFormat) {
     }
 }
 
+// Negative extents on either side of StretchBlt, 1:1 on a 4x3 source, the
+// destination partly outside the target in some cases. A negative extent
+// covers the pixels from its origin back, the origin included.
+struct TMirrorCase {
+    const char* Name;
+    int X, Y, W, H, XSrc, YSrc, SW, SH;
+    // Where destination pixel (x, y) comes from, or (-1, -1) for none.
+    int (*SourceX)(int X);
+    int (*SourceY)(int Y);
+};
+
+TEST(StretchBlt, NegativeExtentsIncludeTheOrigin) {
+    const TMirrorCase Cases[] = {
+        {"dest width", 3, 0, -4, 3, 0, 0, 4, 3, [](int X) { return X <= 3 ? 3 - X : -1; }, [](int Y) { return Y; }},
+        {"dest height", 0, 2, 4, -3, 0, 0, 4, 3, [](int X) { return X < 4 ? X : -1; }, [](int Y) { return 2 - Y; }},
+        {"source width", 0, 0, 4, 3, 3, 0, -4, 3, [](int X) { return X < 4 ? 3 - X : -1; }, [](int Y) { return Y; }},
+        {"source height", 0, 0, 4, 3, 0, 2, 4, -3, [](int X) { return X < 4 ? X : -1; }, [](int Y) { return 2 - Y; }},
+        {"both sides", 3, 2, -4, -3, 3, 2, -4, -3, [](int X) { return X < 4 ? X : -1; }, [](int Y) { return Y; }},
+        {"partly left", 1, 0, -4, 3, 0, 0, 4, 3, [](int X) { return X <= 1 ? 3 - (X + 2) : -1; },
+         [](int Y) { return Y; }},
+        {"partly above", 0, 1, 4, -3, 0, 0, 4, 3, [](int X) { return X < 4 ? X : -1; },
+         [](int Y) { return Y <= 1 ? 2 - (Y + 1) : -1; }},
+    };
+    TDib Dib = MakeDib24(4, 3, Pattern);
+    TTarget Src(4, 3);
+    DrawDib(Src.DC, 0, 0, 4, 3, 0, 0, 4, 3, Dib);
+    for (const TMirrorCase& C : Cases) {
+        TTarget Dst(5, 3, 32);
+        Dst.Fill(Sentinel);
+        EXPECT_TRUE(StretchBlt(Dst.DC, C.X, C.Y, C.W, C.H, Src.DC, C.XSrc, C.YSrc, C.SW, C.SH, SRCCOPY)) << C.Name;
+        ExpectImage(
+            Dst,
+            [&](int X, int Y) {
+                int SX = C.SourceX(X), SY = C.SourceY(Y);
+                return SX >= 0 && SY >= 0 ? Pattern(SX, SY) : Sentinel;
+            },
+            C.Name);
+    }
+    // StretchDIBits places a mirrored destination the same way, partly outside too.
+    TTarget T(5, 3, 32);
+    T.Fill(Sentinel);
+    DrawDib(T.DC, 1, 2, -4, -3, 0, 0, 4, 3, Dib);
+    ExpectImage(T, [](int X, int Y) { return X <= 1 ? Pattern(3 - (X + 2), 2 - Y) : Sentinel; }, "StretchDIBits");
+}
+
 TEST(BitBlt, CopiesBetweenDCsAndWithinOne) {
     TDib Dib = MakeDib24(6, 4, Pattern);
     TTarget Src(6, 4), Dst(8, 6, 32);
@@ -272,8 +317,8 @@ TEST(BitBlt, CopiesBetweenDCsAndWithinOne) {
     // Stretched and mirrored.
     DrawDib(Src.DC, 0, 0, 6, 4, 0, 0, 6, 4, Dib);
     Dst.Fill(Sentinel);
-    EXPECT_TRUE(StretchBlt(Dst.DC, 0, 0, 8, 6, Src.DC, 4, 0, -4, 3, SRCCOPY));
-    ExpectImage(Dst, [](int X, int Y) { return Pattern(3 - X / 2, Y / 2); }, "StretchBlt mirrored");
+    EXPECT_TRUE(StretchBlt(Dst.DC, 0, 0, 8, 6, Src.DC, 4, 0, -4, 3, SRCCOPY));  // source columns 1..4
+    ExpectImage(Dst, [](int X, int Y) { return Pattern(4 - X / 2, Y / 2); }, "StretchBlt mirrored");
 
     SetLastError(ERROR_SUCCESS);
     EXPECT_FALSE(BitBlt(Dst.DC, 0, 0, 1, 1, Src.DC, 0, 0, 0x00EE0086)) << "only SRCCOPY";
