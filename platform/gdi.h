@@ -261,7 +261,8 @@ int IntersectClipRect(HDC ADC, int ALeft, int ATop, int ARight, int ABottom);
 
 COLORREF SetPixel(HDC ADC, int X, int Y, COLORREF AColor);
 COLORREF GetPixel(HDC ADC, int X, int Y);
-// Fills the rectangle (right and bottom exclusive) with the brush.
+// Fills the rectangle (right and bottom exclusive) with the brush; brush 0
+// fills with the brush selected into the DC.
 int FillRect(HDC ADC, const RECT* ARect, HBRUSH ABrush);
 // Fills with the selected brush and outlines with the selected 1-pixel pen.
 BOOL Rectangle(HDC ADC, int ALeft, int ATop, int ARight, int ABottom);
