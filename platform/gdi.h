@@ -213,6 +213,10 @@ constexpr UINT DT_PREFIXONLY = 0x00200000;
 // zero-filled pixel memory in *ABits. Width or height 0, or an unusable header,
 // fails with 0 (and *ABits null). The device context is only consulted for
 // DIB_PAL_COLORS and may be 0.
+// Headers, here and wherever a BITMAPINFO is taken: the 12-byte core header, or
+// a header of 40 bytes or more (a BITMAPINFOHEADER and whatever follows it, as
+// in the later versions); the colour table starts biSize bytes in, the masks of
+// BI_BITFIELDS at byte 40 whatever the size.
 HBITMAP CreateDIBSection(HDC ADC, const BITMAPINFO* AInfo, UINT AUsage, void** ABits, HANDLE ASection,
                          DWORD AOffset);
 HBRUSH CreateSolidBrush(COLORREF AColor);

@@ -43,9 +43,7 @@ int LinesToCopy(UINT AStart, UINT ALines, int ADibHeight, int ABitmapHeight) {
     return int(std::min<int64_t>(ALines, Available));
 }
 
-bool HeaderSizeAccepted(DWORD ASize) {
-    return ASize == 40 || ASize == 52 || ASize == 56 || ASize == 108 || ASize == 124;
-}
+bool HeaderSizeAccepted(DWORD ASize) { return ASize >= sizeof(BITMAPINFOHEADER); }
 
 }  // namespace
 

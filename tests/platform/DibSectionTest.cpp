@@ -111,8 +111,10 @@ TEST(DibSection, OtherUnusableHeaders) {
     D.Header()->bmiHeader.biPlanes = 1;
     D.Header()->bmiHeader.biSize = 0;
     Fails("header size 0");
-    D.Header()->bmiHeader.biSize = 44;
-    Fails("unknown header size");
+    D.Header()->bmiHeader.biSize = 39;
+    Fails("header size 39");
+    D.Header()->bmiHeader.biSize = 13;
+    Fails("header size 13");
     D.Header()->bmiHeader.biSize = 40;
     Fails("usage out of range", 7);
     TDib Paletted = MakeDib(4, 4, 8, BI_RGB, {}, {0, 0xFFFFFF});
@@ -120,6 +122,35 @@ TEST(DibSection, OtherUnusableHeaders) {
     EXPECT_EQ(CreateDIBSection(0, Paletted.Header(), DIB_PAL_COLORS, &Bits, 0, 0), 0u) << "no palette to index";
     EXPECT_EQ(CreateDIBSection(0, nullptr, DIB_RGB_COLORS, &Bits, 0, 0), 0u);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// Any header of 40 bytes or more is a BITMAPINFOHEADER with something after
+// it; the colour table follows the whole header.
+TEST(DibSection, LongerHeadersPutTheColourTableAfterThemselves) {
+    for (DWORD Size : {40u, 41u, 44u, 45u, 108u, 124u, 125u}) {
+        std::vector<uint8_t> Info(Size + 2 * 4, 0);
+        BITMAPINFOHEADER H{};
+        H.biSize = Size;
+        H.biWidth = 2;
+        H.biHeight = 1;
+        H.biPlanes = 1;
+        H.biBitCount = 8;
+        H.biClrUsed = 2;
+        std::memcpy(Info.data(), &H, sizeof(H));
+        const RGBQUAD Table[2] = {{0x30, 0x20, 0x10, 0}, {0x60, 0x50, 0x40, 0}};
+        std::memcpy(Info.data() + Size, Table, sizeof(Table));
+        auto* Header = reinterpret_cast<const BITMAPINFO*>(Info.data());
+        void* Bits = nullptr;
+        HBITMAP Section = CreateDIBSection(0, Header, DIB_RGB_COLORS, &Bits, 0, 0);
+        EXPECT_NE(Section, 0u) << "header size " << Size;
+        DeleteObject(Section);
+        const uint8_t Row[4] = {1, 0, 0, 0};
+        TTarget T(2, 1);
+        EXPECT_EQ(StretchDIBits(T.DC, 0, 0, 2, 1, 0, 0, 2, 1, Row, Header, DIB_RGB_COLORS, SRCCOPY), 1)
+            << "header size " << Size;
+        EXPECT_EQ(T.At(0, 0), RGB(0x40, 0x50, 0x60)) << "header size " << Size;
+        EXPECT_EQ(T.At(1, 0), RGB(0x10, 0x20, 0x30)) << "header size " << Size;
+    }
 }
 
 TEST(DibSection, KeepsItsOwnColourTable) {
