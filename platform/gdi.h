@@ -236,6 +236,10 @@ BOOL DeleteObject(HGDIOBJ AObject);
 UINT GetObjectType(HGDIOBJ AObject);
 // Fills a BITMAP (or, with room for it, a DIBSECTION) for a bitmap, a LOGBRUSH,
 // LOGPEN or LOGFONTA for the others; returns the bytes written, 0 on failure.
+// With a null buffer, returns the size of what would be written (a bitmap's:
+// sizeof(BITMAP)). A section's dsBmih.biHeight is positive whatever its row
+// order; a 16-bit section reports BI_BITFIELDS with its masks (0x7C00, 0x3E0,
+// 0x1F for BI_RGB), a BI_BITFIELDS one its masks, any other zero masks.
 int GetObjectA(HGDIOBJ AObject, int ABufferSize, void* ABuffer);
 
 // A memory device context: a target for drawing once a bitmap is selected into it.

@@ -54,12 +54,15 @@ TEST_P(DibSectionCreation, MatchesTheHeader) {
     EXPECT_EQ(S.dsBm.bmBitsPixel, C.BitCount);
     EXPECT_EQ(S.dsBm.bmPlanes, 1);
     EXPECT_EQ(S.dsBm.bmBits, Bits);
-    EXPECT_EQ(S.dsBmih.biHeight, C.Height) << "the sign tells the row order";
+    EXPECT_EQ(S.dsBmih.biHeight, Rows) << "positive whatever the row order";
     EXPECT_EQ(S.dsBmih.biSizeImage, DWORD(Size));
-    EXPECT_EQ(S.dsBmih.biCompression, C.Compression);
-    if (C.Compression == BI_BITFIELDS) {
-        for (int I = 0; I < 3; ++I) EXPECT_EQ(S.dsBitfields[I], C.Masks[size_t(I)]);
-    }
+    // 16-bit sections always report their masks, the default 5-5-5 ones too; other BI_RGB ones none.
+    std::vector<DWORD> Masks = C.Compression == BI_BITFIELDS ? C.Masks
+                               : C.BitCount == 16            ? std::vector<DWORD>{0x7C00, 0x3E0, 0x1F}
+                                                             : std::vector<DWORD>{0, 0, 0};
+    EXPECT_EQ(S.dsBmih.biCompression, C.BitCount == 16 ? DWORD(BI_BITFIELDS) : C.Compression);
+    for (int I = 0; I < 3; ++I) EXPECT_EQ(S.dsBitfields[I], Masks[size_t(I)]) << "mask " << I;
+    EXPECT_EQ(GetObjectA(B, 0, nullptr), int(sizeof(BITMAP))) << "a size query answers a BITMAP's";
 
     BITMAP Bm{};
     EXPECT_EQ(GetObjectA(B, sizeof(Bm), &Bm), int(sizeof(BITMAP))) << "a BITMAP-sized buffer gets a BITMAP";
