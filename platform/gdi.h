@@ -294,9 +294,16 @@ int SetDIBits(HDC ADC, HBITMAP ABitmap, UINT AStart, UINT ALines, const void* AB
               UINT AUsage);
 // Reads a bitmap's rows in the format AInfo asks for (16, 24 or 32 bits, or the
 // bitmap's own depth when it has a colour table; the table is written too),
-// scan lines counted from the bottom as for SetDIBits. With ABits null, fills in
-// the header describing the bitmap's own format, plus its colour table or masks
-// when AInfo's biBitCount was non-zero (the caller then has room for them).
+// scan lines counted from the bottom as for SetDIBits. biClrUsed comes back 0
+// and biSizeImage as the size of the image AInfo describes. BI_BITFIELDS asked
+// for (16 or 32 bits) writes the masks the rows come in, whatever AInfo held:
+// the bitmap's own at its own depth, else the default ones (0x7C00, 0x3E0,
+// 0x1F; 0xFF0000, 0xFF00, 0xFF).
+// A zero biBitCount asks for the bitmap's own format: the header alone is filled
+// in (no colour table or masks, for which the caller may have no room; 16 and
+// 32 bits are described as BI_BITFIELDS) and 1 is returned. With ABits null or
+// ALines 0, the header, colour table and masks are filled in as for reading
+// and 1 is returned.
 int GetDIBits(HDC ADC, HBITMAP ABitmap, UINT AStart, UINT ALines, void* ABits, BITMAPINFO* AInfo, UINT AUsage);
 
 // ---- gdi: text -------------------------------------------------------------
