@@ -280,9 +280,13 @@ BOOL BitBlt(HDC ADest, int X, int Y, int AWidth, int AHeight, HDC ASrc, int XSrc
 BOOL StretchBlt(HDC ADest, int XDest, int YDest, int ADestWidth, int ADestHeight, HDC ASrc, int XSrc, int YSrc,
                 int ASrcWidth, int ASrcHeight, DWORD ARop);
 // Copies a rectangle of a DIB in memory to the device, stretching when the sizes
-// differ, clipped to the target. YSrc counts from the bottom for bottom-up DIBs.
-// A negative destination extent mirrors as for StretchBlt (-W at X covers X - W + 1 .. X).
-// Returns the number of scan lines copied, 0 on failure.
+// differ, clipped to the target. YSrc counts from the bottom for bottom-up DIBs
+// (the source origin is the lower-left corner: a 1 x 1 source at YSrc 0 is the
+// bottom row); source pixels outside the DIB are not drawn. A negative
+// destination extent mirrors as for StretchBlt (-W at X covers X - W + 1 .. X);
+// a negative source extent draws nothing and returns 0. Returns the DIB's
+// number of scan lines (|biHeight|), however many rows the rectangles take or
+// the clip leaves; 0 on failure or for a zero extent.
 int StretchDIBits(HDC ADC, int XDest, int YDest, int ADestWidth, int ADestHeight, int XSrc, int YSrc, int ASrcWidth,
                   int ASrcHeight, const void* ABits, const BITMAPINFO* AInfo, UINT AUsage, DWORD ARop);
 // Writes ALines scan lines of a DIB (any supported depth) into a bitmap, starting

@@ -182,7 +182,8 @@ int StretchDIBits(HDC ADC, int XDest, int YDest, int ADestWidth, int ADestHeight
         SetLastError(Error);
         return 0;
     }
-    if (ADestWidth == 0 || ADestHeight == 0 || ASrcWidth == 0 || ASrcHeight == 0) return 0;
+    // Only the destination may be mirrored: a negative source extent draws nothing.
+    if (ADestWidth == 0 || ADestHeight == 0 || ASrcWidth <= 0 || ASrcHeight <= 0) return 0;
 
     TPixelView Source = DibView(Layout, ABits);
     TRect64 Src = SignedRect(XSrc, YSrc, ASrcWidth, ASrcHeight);
@@ -198,11 +199,11 @@ int StretchDIBits(HDC ADC, int XDest, int YDest, int ADestWidth, int ADestHeight
     RECT Written;
     {
         TTargetLock Lock(Target);
-        Written = StretchPixels(Target, Dst, State.Clip, Source, Src, (ADestWidth < 0) != (ASrcWidth < 0),
-                                 (ADestHeight < 0) != (ASrcHeight < 0));
+        Written = StretchPixels(Target, Dst, State.Clip, Source, Src, ADestWidth < 0, ADestHeight < 0);
     }
     ReportDirty(Target, Written);
-    return ASrcHeight < 0 ? -ASrcHeight : ASrcHeight;
+    // The count is the DIB's scan lines, however many of them the rectangles took.
+    return Layout.Height;
 }
 
 BOOL StretchBlt(HDC ADest, int XDest, int YDest, int ADestWidth, int ADestHeight, HDC ASrc, int XSrc, int YSrc,

@@ -60,6 +60,24 @@ TEST(StretchDIBits, SourceRowsCountFromTheBottomOfBottomUpDibs) {
     ExpectImage(T, [](int X, int Y) { return Pattern(X + 2, Y + 1); }, "top-down");
 }
 
+TEST(StretchDIBits, SourceRectangleAndCount) {
+    TDib Dib = MakeDib24(3, 4, Pattern);
+    TTarget T(3, 6, 32);
+    T.Fill(Sentinel);
+    // The source origin of a bottom-up DIB is its lower-left corner.
+    EXPECT_EQ(DrawDib(T.DC, 0, 0, 1, 1, 0, 0, 1, 1, Dib), 4) << "the DIB's scan lines, not the rows taken";
+    EXPECT_EQ(T.At(0, 0), Pattern(0, 3));
+    // Negative source extents draw nothing.
+    EXPECT_EQ(DrawDib(T.DC, 0, 1, 2, 2, 2, 0, -2, 2, Dib), 0);
+    EXPECT_EQ(DrawDib(T.DC, 0, 1, 2, 2, 0, 2, 2, -2, Dib), 0);
+    EXPECT_EQ(T.At(0, 1), Sentinel);
+    EXPECT_EQ(T.At(1, 2), Sentinel);
+    // Six source rows from the bottom of a four-row DIB: the two above it are not drawn.
+    T.Fill(Sentinel);
+    EXPECT_EQ(DrawDib(T.DC, 0, 0, 3, 6, 0, 0, 3, 6, Dib), 4);
+    ExpectImage(T, [](int X, int Y) { return Y < 2 ? Sentinel : Pattern(X, Y - 2); }, "taller source");
+}
+
 TEST(StretchDIBits, IntegerUpscaleMakesExactBlocks) {
     TDib Dib = MakeDib24(5, 3, Pattern);
     for (int Depth : {24, 32, 16}) {
