@@ -85,6 +85,16 @@ constexpr UINT DIB_PAL_COLORS = 1;
 
 constexpr DWORD SRCCOPY = 0x00CC0020;
 
+// Stretch modes (SetStretchBltMode): how shrinking merges source pixels.
+constexpr int BLACKONWHITE = 1;
+constexpr int WHITEONBLACK = 2;
+constexpr int COLORONCOLOR = 3;
+constexpr int HALFTONE = 4;
+constexpr int STRETCH_ANDSCANS = BLACKONWHITE;
+constexpr int STRETCH_ORSCANS = WHITEONBLACK;
+constexpr int STRETCH_DELETESCANS = COLORONCOLOR;
+constexpr int STRETCH_HALFTONE = HALFTONE;
+
 // Object types for GetCurrentObject / GetObjectType.
 constexpr UINT OBJ_PEN = 1;
 constexpr UINT OBJ_BRUSH = 2;
@@ -250,8 +260,8 @@ BOOL DeleteDC(HDC ADC);
 HGDIOBJ SelectObject(HDC ADC, HGDIOBJ AObject);
 HGDIOBJ GetCurrentObject(HDC ADC, UINT AType);
 // Saves the viewport origin, the clip rectangle, the selected pen, brush and
-// font, and the text and background colours and background mode on the DC's
-// stack; returns the state's number (1 for the first), 0 on failure.
+// font, the text and background colours, the background mode and the stretch
+// mode on the DC's stack; returns the state's number (1 for the first), 0 on failure.
 // (Win32 saves more: the selected bitmap, mapping modes and the rest stay as they are here.)
 int SaveDC(HDC ADC);
 // Goes back to a saved state: a positive number names it, a negative one counts
@@ -277,8 +287,19 @@ BOOL Rectangle(HDC ADC, int ALeft, int ATop, int ARight, int ABottom);
 BOOL BitBlt(HDC ADest, int X, int Y, int AWidth, int AHeight, HDC ASrc, int XSrc, int YSrc, DWORD ARop);
 // A negative extent mirrors along its axis: width -W at X covers the W pixels
 // X - W + 1 .. X (the origin included), in the source as in the destination.
+// Shrinking merges the source pixels that fall on one destination pixel as the
+// destination DC's stretch mode says (see SetStretchBltMode).
 BOOL StretchBlt(HDC ADest, int XDest, int YDest, int ADestWidth, int ADestHeight, HDC ASrc, int XSrc, int YSrc,
                 int ASrcWidth, int ASrcHeight, DWORD ARop);
+// How StretchBlt and StretchDIBits shrink, part of the DC's state (SaveDC keeps
+// it): BLACKONWHITE (a new DC's) ANDs the pixel values of the source pixels that
+// fall on one destination pixel, WHITEONBLACK ORs them, COLORONCOLOR keeps one
+// of them (the one at the centre of the run). HALFTONE is accepted and
+// reported but draws as COLORONCOLOR: no averaging is done. Enlarging repeats
+// pixels whatever the mode. Returns the previous mode, 0 on failure (a bad DC:
+// ERROR_INVALID_HANDLE; another mode: ERROR_INVALID_PARAMETER).
+int SetStretchBltMode(HDC ADC, int AMode);
+int GetStretchBltMode(HDC ADC);
 // Copies a rectangle of a DIB in memory to the device, stretching when the sizes
 // differ, clipped to the target. YSrc counts from the bottom for bottom-up DIBs
 // (the source origin is the lower-left corner: a 1 x 1 source at YSrc 0 is the

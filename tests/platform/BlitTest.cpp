@@ -95,9 +95,11 @@ TEST(StretchDIBits, IntegerUpscaleMakesExactBlocks) {
 TEST(StretchDIBits, DownscaleSamplesPixelCentres) {
     TDib Dib = MakeDib24(8, 4, Pattern);
     TTarget T(4, 2);
+    SetStretchBltMode(T.DC, COLORONCOLOR);
     DrawDib(T.DC, 0, 0, 4, 2, 0, 0, 8, 4, Dib);
     ExpectImage(T, [](int X, int Y) { return Pattern(2 * X + 1, 2 * Y + 1); }, "half size");
     TTarget Odd(3, 1);
+    SetStretchBltMode(Odd.DC, COLORONCOLOR);
     DrawDib(Odd.DC, 0, 0, 3, 1, 0, 3, 7, 1, Dib);  // 7 -> 3: centres at 7/6, 21/6, 35/6
     ExpectImage(Odd, [](int X, int) { return Pattern((2 * X + 1) * 7 / 6, 0); }, "7 to 3");
 }
@@ -308,6 +310,67 @@ TEST(StretchBlt, NegativeExtentsIncludeTheOrigin) {
     T.Fill(Sentinel);
     DrawDib(T.DC, 1, 2, -4, -3, 0, 0, 4, 3, Dib);
     ExpectImage(T, [](int X, int Y) { return X <= 1 ? Pattern(3 - (X + 2), 2 - Y) : Sentinel; }, "StretchDIBits");
+}
+
+TEST(StretchBltMode, IsDcStateWithBlackOnWhiteFirst) {
+    TTarget T(1, 1);
+    EXPECT_EQ(GetStretchBltMode(T.DC), BLACKONWHITE);
+    EXPECT_EQ(SetStretchBltMode(T.DC, COLORONCOLOR), BLACKONWHITE);
+    EXPECT_EQ(SaveDC(T.DC), 1);
+    EXPECT_EQ(SetStretchBltMode(T.DC, HALFTONE), COLORONCOLOR);
+    EXPECT_EQ(GetStretchBltMode(T.DC), HALFTONE);
+    EXPECT_TRUE(RestoreDC(T.DC, -1));
+    EXPECT_EQ(GetStretchBltMode(T.DC), COLORONCOLOR);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(SetStretchBltMode(T.DC, 5), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(GetStretchBltMode(T.DC), COLORONCOLOR);
+    EXPECT_EQ(SetStretchBltMode(0x7FFF1234, COLORONCOLOR), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// Shrinking a 4x2 image to 2x1 (each destination pixel takes a 2x2 block) and
+// to 2x2 (only the columns merge), in each mode; enlarging is the same in all.
+TEST(StretchBltMode, ShrinkingMergesAsTheModeSays) {
+    const COLORREF Source[2][4] = {{RGB(0xF0, 0x0F, 0x33), RGB(0x3C, 0xFF, 0x01), RGB(0x80, 0x80, 0x80), RGB(1, 2, 4)},
+                                   {RGB(0xFF, 0x0E, 0x31), RGB(0xCC, 0xF0, 0x10), RGB(0x40, 0x40, 0x40), RGB(8, 16, 32)}};
+    auto Merge = [](std::initializer_list<COLORREF> AColors, bool AAnd) {
+        COLORREF M = AAnd ? 0xFFFFFF : 0;
+        for (COLORREF C : AColors) M = AAnd ? (M & C) : (M | C);
+        return M;
+    };
+    TTarget Src(4, 2, 32);
+    for (int Y = 0; Y < 2; ++Y)
+        for (int X = 0; X < 4; ++X) SetPixel(Src.DC, X, Y, Source[Y][X]);
+    TDib Dib = MakeDib24(4, 2, [&](int X, int Y) { return Source[Y][X]; });
+    for (int Mode : {BLACKONWHITE, WHITEONBLACK, COLORONCOLOR, HALFTONE}) {
+        const bool Merges = Mode == BLACKONWHITE || Mode == WHITEONBLACK, And = Mode == BLACKONWHITE;
+        for (bool Dibits : {false, true}) {
+            const std::string What = "mode " + std::to_string(Mode) + (Dibits ? " StretchDIBits" : " StretchBlt");
+            TTarget Dst(2, 3, 32);
+            Dst.Fill(Sentinel);
+            SetStretchBltMode(Dst.DC, Mode);
+            if (Dibits) {
+                DrawDib(Dst.DC, 0, 0, 2, 1, 0, 0, 4, 2, Dib);
+                DrawDib(Dst.DC, 0, 1, 2, 2, 0, 0, 4, 2, Dib);
+            } else {
+                StretchBlt(Dst.DC, 0, 0, 2, 1, Src.DC, 0, 0, 4, 2, SRCCOPY);
+                StretchBlt(Dst.DC, 0, 1, 2, 2, Src.DC, 0, 0, 4, 2, SRCCOPY);
+            }
+            for (int X = 0; X < 2; ++X) {
+                const COLORREF A = Source[0][2 * X], B = Source[0][2 * X + 1], C = Source[1][2 * X],
+                               D = Source[1][2 * X + 1];
+                // Centre sampling takes the second of each pair of columns and rows.
+                EXPECT_EQ(Dst.At(X, 0), Merges ? Merge({A, B, C, D}, And) : D) << What << " 2x1, x " << X;
+                EXPECT_EQ(Dst.At(X, 1), Merges ? Merge({A, B}, And) : B) << What << " 2x2, x " << X;
+                EXPECT_EQ(Dst.At(X, 2), Merges ? Merge({C, D}, And) : D) << What << " 2x2, x " << X;
+            }
+            TTarget Big(8, 4, 32);
+            SetStretchBltMode(Big.DC, Mode);
+            StretchBlt(Big.DC, 0, 0, 8, 4, Src.DC, 0, 0, 4, 2, SRCCOPY);
+            ExpectImage(Big, [&](int X, int Y) { return Source[Y / 2][X / 2]; }, What + " enlarged");
+        }
+    }
 }
 
 TEST(BitBlt, CopiesBetweenDCsAndWithinOne) {
