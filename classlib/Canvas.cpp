@@ -28,6 +28,9 @@ void TCanvas::SetHandle(Windows::HDC AValue) {
     if (FHandle != 0) DeselectHandles();
     FHandle = AValue;
     FState = AValue != 0 ? TCanvasState{csHandleValid} : TCanvasState{};
+    // A canvas draws colour bitmaps: shrinking one keeps whole source pixels
+    // rather than merging them as a raw device context does.
+    if (AValue != 0) Windows::SetStretchBltMode(AValue, Windows::COLORONCOLOR);
 }
 
 void TCanvas::RequiredState(TCanvasState AState) {

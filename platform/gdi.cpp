@@ -343,13 +343,18 @@ int GetObjectA(HGDIOBJ AObject, int ABufferSize, void* ABuffer) {
     if (HasType(AObject, THandleType::Bitmap)) {
         std::shared_ptr<TBitmapObject> B = Lookup(Bitmaps(), AObject);
         if (!B) return 0;
-        if (!B->Stock && (!ABuffer || ABufferSize >= int(sizeof(DIBSECTION)))) {
+        if (!B->Stock && ABuffer && ABufferSize >= int(sizeof(DIBSECTION))) {
             DIBSECTION DS{};
             FillBitmapInfo(*B, DS.dsBm);
             DS.dsBmih = B->Header;
+            if (DS.dsBmih.biHeight < 0) DS.dsBmih.biHeight = -DS.dsBmih.biHeight;
+            // 16-bit pixels always have masks, the default 5-5-5 ones too, and are
+            // reported as bit fields; other BI_RGB sections report no masks.
             const TPixelFormat& F = B->Target.Format;
-            if (!F.Paletted() && F.BitCount != 24)
+            if (B->Compression == BI_BITFIELDS || F.BitCount == 16) {
+                DS.dsBmih.biCompression = BI_BITFIELDS;
                 for (int I = 0; I < 3; ++I) DS.dsBitfields[I] = F.Masks[I];
+            }
             return CopyOut(DS, ABufferSize, ABuffer);
         }
         BITMAP Bm;

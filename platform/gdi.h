@@ -85,6 +85,16 @@ constexpr UINT DIB_PAL_COLORS = 1;
 
 constexpr DWORD SRCCOPY = 0x00CC0020;
 
+// Stretch modes (SetStretchBltMode): how shrinking merges source pixels.
+constexpr int BLACKONWHITE = 1;
+constexpr int WHITEONBLACK = 2;
+constexpr int COLORONCOLOR = 3;
+constexpr int HALFTONE = 4;
+constexpr int STRETCH_ANDSCANS = BLACKONWHITE;
+constexpr int STRETCH_ORSCANS = WHITEONBLACK;
+constexpr int STRETCH_DELETESCANS = COLORONCOLOR;
+constexpr int STRETCH_HALFTONE = HALFTONE;
+
 // Object types for GetCurrentObject / GetObjectType.
 constexpr UINT OBJ_PEN = 1;
 constexpr UINT OBJ_BRUSH = 2;
@@ -213,6 +223,10 @@ constexpr UINT DT_PREFIXONLY = 0x00200000;
 // zero-filled pixel memory in *ABits. Width or height 0, or an unusable header,
 // fails with 0 (and *ABits null). The device context is only consulted for
 // DIB_PAL_COLORS and may be 0.
+// Headers, here and wherever a BITMAPINFO is taken: the 12-byte core header, or
+// a header of 40 bytes or more (a BITMAPINFOHEADER and whatever follows it, as
+// in the later versions); the colour table starts biSize bytes in, the masks of
+// BI_BITFIELDS at byte 40 whatever the size.
 HBITMAP CreateDIBSection(HDC ADC, const BITMAPINFO* AInfo, UINT AUsage, void** ABits, HANDLE ASection,
                          DWORD AOffset);
 HBRUSH CreateSolidBrush(COLORREF AColor);
@@ -232,6 +246,10 @@ BOOL DeleteObject(HGDIOBJ AObject);
 UINT GetObjectType(HGDIOBJ AObject);
 // Fills a BITMAP (or, with room for it, a DIBSECTION) for a bitmap, a LOGBRUSH,
 // LOGPEN or LOGFONTA for the others; returns the bytes written, 0 on failure.
+// With a null buffer, returns the size of what would be written (a bitmap's:
+// sizeof(BITMAP)). A section's dsBmih.biHeight is positive whatever its row
+// order; a 16-bit section reports BI_BITFIELDS with its masks (0x7C00, 0x3E0,
+// 0x1F for BI_RGB), a BI_BITFIELDS one its masks, any other zero masks.
 int GetObjectA(HGDIOBJ AObject, int ABufferSize, void* ABuffer);
 
 // A memory device context: a target for drawing once a bitmap is selected into it.
@@ -242,8 +260,8 @@ BOOL DeleteDC(HDC ADC);
 HGDIOBJ SelectObject(HDC ADC, HGDIOBJ AObject);
 HGDIOBJ GetCurrentObject(HDC ADC, UINT AType);
 // Saves the viewport origin, the clip rectangle, the selected pen, brush and
-// font, and the text and background colours and background mode on the DC's
-// stack; returns the state's number (1 for the first), 0 on failure.
+// font, the text and background colours, the background mode and the stretch
+// mode on the DC's stack; returns the state's number (1 for the first), 0 on failure.
 // (Win32 saves more: the selected bitmap, mapping modes and the rest stay as they are here.)
 int SaveDC(HDC ADC);
 // Goes back to a saved state: a positive number names it, a negative one counts
@@ -261,16 +279,35 @@ int IntersectClipRect(HDC ADC, int ALeft, int ATop, int ARight, int ABottom);
 
 COLORREF SetPixel(HDC ADC, int X, int Y, COLORREF AColor);
 COLORREF GetPixel(HDC ADC, int X, int Y);
-// Fills the rectangle (right and bottom exclusive) with the brush.
+// Fills the rectangle (right and bottom exclusive) with the brush; brush 0
+// fills with the brush selected into the DC.
 int FillRect(HDC ADC, const RECT* ARect, HBRUSH ABrush);
 // Fills with the selected brush and outlines with the selected 1-pixel pen.
 BOOL Rectangle(HDC ADC, int ALeft, int ATop, int ARight, int ABottom);
 BOOL BitBlt(HDC ADest, int X, int Y, int AWidth, int AHeight, HDC ASrc, int XSrc, int YSrc, DWORD ARop);
+// A negative extent mirrors along its axis: width -W at X covers the W pixels
+// X - W + 1 .. X (the origin included), in the source as in the destination.
+// Shrinking merges the source pixels that fall on one destination pixel as the
+// destination DC's stretch mode says (see SetStretchBltMode).
 BOOL StretchBlt(HDC ADest, int XDest, int YDest, int ADestWidth, int ADestHeight, HDC ASrc, int XSrc, int YSrc,
                 int ASrcWidth, int ASrcHeight, DWORD ARop);
+// How StretchBlt and StretchDIBits shrink, part of the DC's state (SaveDC keeps
+// it): BLACKONWHITE (a new DC's) ANDs the pixel values of the source pixels that
+// fall on one destination pixel, WHITEONBLACK ORs them, COLORONCOLOR keeps one
+// of them (the one at the centre of the run). HALFTONE is accepted and
+// reported but draws as COLORONCOLOR: no averaging is done. Enlarging repeats
+// pixels whatever the mode. Returns the previous mode, 0 on failure (a bad DC:
+// ERROR_INVALID_HANDLE; another mode: ERROR_INVALID_PARAMETER).
+int SetStretchBltMode(HDC ADC, int AMode);
+int GetStretchBltMode(HDC ADC);
 // Copies a rectangle of a DIB in memory to the device, stretching when the sizes
-// differ, clipped to the target. YSrc counts from the bottom for bottom-up DIBs.
-// Returns the number of scan lines copied, 0 on failure.
+// differ, clipped to the target. YSrc counts from the bottom for bottom-up DIBs
+// (the source origin is the lower-left corner: a 1 x 1 source at YSrc 0 is the
+// bottom row); source pixels outside the DIB are not drawn. A negative
+// destination extent mirrors as for StretchBlt (-W at X covers X - W + 1 .. X);
+// a negative source extent draws nothing and returns 0. Returns the DIB's
+// number of scan lines (|biHeight|), however many rows the rectangles take or
+// the clip leaves; 0 on failure or for a zero extent.
 int StretchDIBits(HDC ADC, int XDest, int YDest, int ADestWidth, int ADestHeight, int XSrc, int YSrc, int ASrcWidth,
                   int ASrcHeight, const void* ABits, const BITMAPINFO* AInfo, UINT AUsage, DWORD ARop);
 // Writes ALines scan lines of a DIB (any supported depth) into a bitmap, starting
@@ -282,9 +319,16 @@ int SetDIBits(HDC ADC, HBITMAP ABitmap, UINT AStart, UINT ALines, const void* AB
               UINT AUsage);
 // Reads a bitmap's rows in the format AInfo asks for (16, 24 or 32 bits, or the
 // bitmap's own depth when it has a colour table; the table is written too),
-// scan lines counted from the bottom as for SetDIBits. With ABits null, fills in
-// the header describing the bitmap's own format, plus its colour table or masks
-// when AInfo's biBitCount was non-zero (the caller then has room for them).
+// scan lines counted from the bottom as for SetDIBits. biClrUsed comes back 0
+// and biSizeImage as the size of the image AInfo describes. BI_BITFIELDS asked
+// for (16 or 32 bits) writes the masks the rows come in, whatever AInfo held:
+// the bitmap's own at its own depth, else the default ones (0x7C00, 0x3E0,
+// 0x1F; 0xFF0000, 0xFF00, 0xFF).
+// A zero biBitCount asks for the bitmap's own format: the header alone is filled
+// in (no colour table or masks, for which the caller may have no room; 16 and
+// 32 bits are described as BI_BITFIELDS) and 1 is returned. With ABits null or
+// ALines 0, the header, colour table and masks are filled in as for reading
+// and 1 is returned.
 int GetDIBits(HDC ADC, HBITMAP ABitmap, UINT AStart, UINT ALines, void* ABits, BITMAPINFO* AInfo, UINT AUsage);
 
 // ---- gdi: text -------------------------------------------------------------

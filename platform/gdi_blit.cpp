@@ -95,10 +95,34 @@ void Bgrx32ToBgr24(uint8_t* ADst, const uint8_t* ASrc, const int* AMap, int ACou
     for (int I = 0; I < ACount; ++I, ADst += 3) std::memcpy(ADst, ASrc + size_t(AMap[I]) * 4, 3);
 }
 
+// The source pixels [ALow, AHigh) that fall on each destination pixel of the
+// span [AFrom, ATo), cut to [0, ASrcLimit). Where the axis does not shrink the
+// run is the one pixel the centre sampling picked (AMap).
+void MapRuns(int64_t AFrom, int64_t ATo, int64_t ADestStart, int64_t ADestLength, int64_t ASrcStart,
+             int64_t ASrcLength, int ASrcLimit, bool AMirror, const std::vector<int>& AMap, std::vector<int>& ALow,
+             std::vector<int>& AHigh) {
+    ALow.resize(size_t(ATo - AFrom));
+    AHigh.resize(size_t(ATo - AFrom));
+    for (int64_t D = AFrom; D < ATo; ++D) {
+        const size_t K = size_t(D - AFrom);
+        if (ASrcLength <= ADestLength) {
+            ALow[K] = AMap[K];
+            AHigh[K] = AMap[K] + 1;
+            continue;
+        }
+        int64_t Index = D - ADestStart;
+        if (AMirror) Index = ADestLength - 1 - Index;
+        int64_t Low = ASrcStart + int64_t(__int128(Index) * ASrcLength / ADestLength);
+        int64_t High = ASrcStart + int64_t(__int128(Index + 1) * ASrcLength / ADestLength);
+        ALow[K] = int(std::clamp<int64_t>(Low, 0, ASrcLimit));
+        AHigh[K] = int(std::clamp<int64_t>(High, 0, ASrcLimit));
+    }
+}
+
 }  // namespace
 
 RECT StretchPixels(const TPixelView& ADst, const TRect64& ADstRect, const RECT& AClip, const TPixelView& ASrc,
-                    const TRect64& ASrcRect, bool AMirrorX, bool AMirrorY) {
+                    const TRect64& ASrcRect, bool AMirrorX, bool AMirrorY, int AMode) {
     const RECT None{0, 0, 0, 0};
     const int64_t DW = ADstRect.Right - ADstRect.Left, DH = ADstRect.Bottom - ADstRect.Top;
     const int64_t SW = ASrcRect.Right - ASrcRect.Left, SH = ASrcRect.Bottom - ASrcRect.Top;
@@ -112,6 +136,41 @@ RECT StretchPixels(const TPixelView& ADst, const TRect64& ADstRect, const RECT& 
     int XFirst, XLast, YFirst, YLast;
     if (!MapSpan(X0, X1, ADstRect.Left, DW, ASrcRect.Left, SW, ASrc.Width, AMirrorX, XMap, XFirst, XLast)) return None;
     if (!MapSpan(Y0, Y1, ADstRect.Top, DH, ASrcRect.Top, SH, ASrc.Height, AMirrorY, YMap, YFirst, YLast)) return None;
+
+    if ((AMode == BLACKONWHITE || AMode == WHITEONBLACK) && (SW > DW || SH > DH)) {
+        // Shrinking by merging: every source pixel that falls on a destination
+        // pixel counts, its value ANDed or ORed into the others'.
+        thread_local std::vector<int> XLow, XHigh, YLow, YHigh;
+        MapRuns(X0, X1, ADstRect.Left, DW, ASrcRect.Left, SW, ASrc.Width, AMirrorX, XMap, XLow, XHigh);
+        MapRuns(Y0, Y1, ADstRect.Top, DH, ASrcRect.Top, SH, ASrc.Height, AMirrorY, YMap, YLow, YHigh);
+        TPixelView Src = ASrc;
+        std::vector<uint8_t> CopyBits;
+        if (ASrc.Bits == ADst.Bits) {
+            CopyBits.assign(ASrc.Bits, ASrc.Bits + ASrc.Stride * size_t(ASrc.Height));
+            Src.Bits = CopyBits.data();
+        }
+        const bool Same = Src.Format.SameLayout(ADst.Format);
+        const bool And = AMode == BLACKONWHITE;
+        TEncoder Encode(ADst.Format);
+        for (int K = YFirst; K <= YLast; ++K) {
+            uint8_t* D = ADst.Row(int(Y0) + K);
+            for (int I = XFirst; I <= XLast; ++I) {
+                bool Any = false;
+                uint32_t Value = 0;
+                for (int SY = YLow[size_t(K)]; SY < YHigh[size_t(K)]; ++SY) {
+                    const uint8_t* S = Src.Row(SY);
+                    for (int SX = XLow[size_t(I)]; SX < XHigh[size_t(I)]; ++SX) {
+                        uint32_t V = ReadValue(Src.Format.BitCount, S, SX);
+                        Value = !Any ? V : And ? (Value & V) : (Value | V);
+                        Any = true;
+                    }
+                }
+                if (!Any) continue;
+                WriteValue(ADst.Format.BitCount, D, int(X0) + I, Same ? Value : Encode(Src.Format.Decode(Value)));
+            }
+        }
+        return RECT{LONG(X0) + XFirst, LONG(Y0) + YFirst, LONG(X0) + XLast + 1, LONG(Y0) + YLast + 1};
+    }
 
     // Copying within the same pixels: read from a copy of the source rows so no
     // pixel is overwritten before it has been read.
@@ -182,7 +241,8 @@ int StretchDIBits(HDC ADC, int XDest, int YDest, int ADestWidth, int ADestHeight
         SetLastError(Error);
         return 0;
     }
-    if (ADestWidth == 0 || ADestHeight == 0 || ASrcWidth == 0 || ASrcHeight == 0) return 0;
+    // Only the destination may be mirrored: a negative source extent draws nothing.
+    if (ADestWidth == 0 || ADestHeight == 0 || ASrcWidth <= 0 || ASrcHeight <= 0) return 0;
 
     TPixelView Source = DibView(Layout, ABits);
     TRect64 Src = SignedRect(XSrc, YSrc, ASrcWidth, ASrcHeight);
@@ -198,11 +258,12 @@ int StretchDIBits(HDC ADC, int XDest, int YDest, int ADestWidth, int ADestHeight
     RECT Written;
     {
         TTargetLock Lock(Target);
-        Written = StretchPixels(Target, Dst, State.Clip, Source, Src, (ADestWidth < 0) != (ASrcWidth < 0),
-                                 (ADestHeight < 0) != (ASrcHeight < 0));
+        Written = StretchPixels(Target, Dst, State.Clip, Source, Src, ADestWidth < 0, ADestHeight < 0,
+                                 State.StretchMode);
     }
     ReportDirty(Target, Written);
-    return ASrcHeight < 0 ? -ASrcHeight : ASrcHeight;
+    // The count is the DIB's scan lines, however many of them the rectangles took.
+    return Layout.Height;
 }
 
 BOOL StretchBlt(HDC ADest, int XDest, int YDest, int ADestWidth, int ADestHeight, HDC ASrc, int XSrc, int YSrc,
@@ -222,7 +283,7 @@ BOOL StretchBlt(HDC ADest, int XDest, int YDest, int ADestWidth, int ADestHeight
     {
         TTargetLock Lock(Target, From.Target.get());
         Written = StretchPixels(Target, Dst, To.Clip, *From.Target, Src, (ADestWidth < 0) != (ASrcWidth < 0),
-                                 (ADestHeight < 0) != (ASrcHeight < 0));
+                                 (ADestHeight < 0) != (ASrcHeight < 0), To.StretchMode);
     }
     ReportDirty(Target, Written);
     return TRUE;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <utility>
 
 #include "platform/gdi_internal.h"
 
@@ -58,6 +59,7 @@ bool ReadDrawState(HDC ADC, TDrawState& AState, bool ANeedTarget) {
         AState.TextColor = D->TextColor;
         AState.BkColor = D->BkColor;
         AState.BkMode = D->BkMode;
+        AState.StretchMode = D->StretchMode;
     }
     if (AState.Target) {
         RECT Bounds = AState.Target->Bounds();
@@ -218,7 +220,7 @@ int SaveDC(HDC ADC) {
     if (!D) return 0;
     D->Saved.push_back(TDeviceContext::TSaved{D->Viewport, D->HasUserClip, D->UserClip, D->BrushHandle, D->Brush,
                                               D->PenHandle, D->Pen, D->FontHandle, D->Font, D->TextColor,
-                                              D->BkColor, D->BkMode});
+                                              D->BkColor, D->BkMode, D->StretchMode});
     return int(D->Saved.size());
 }
 
@@ -246,8 +248,26 @@ BOOL RestoreDC(HDC ADC, int ASaved) {
     D->TextColor = S.TextColor;
     D->BkColor = S.BkColor;
     D->BkMode = S.BkMode;
+    D->StretchMode = S.StretchMode;
     D->Saved.resize(size_t(Level - 1));
     return TRUE;
+}
+
+int SetStretchBltMode(HDC ADC, int AMode) {
+    std::lock_guard Lock(StateMutex());
+    std::shared_ptr<TDeviceContext> D = Lookup(DCs(), ADC);
+    if (!D) return 0;
+    if (AMode < BLACKONWHITE || AMode > HALFTONE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return std::exchange(D->StretchMode, AMode);
+}
+
+int GetStretchBltMode(HDC ADC) {
+    std::lock_guard Lock(StateMutex());
+    std::shared_ptr<TDeviceContext> D = Lookup(DCs(), ADC);
+    return D ? D->StretchMode : 0;
 }
 
 BOOL GetViewportOrgEx(HDC ADC, POINT* AOrigin) {

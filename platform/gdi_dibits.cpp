@@ -43,9 +43,7 @@ int LinesToCopy(UINT AStart, UINT ALines, int ADibHeight, int ABitmapHeight) {
     return int(std::min<int64_t>(ALines, Available));
 }
 
-bool HeaderSizeAccepted(DWORD ASize) {
-    return ASize == 40 || ASize == 52 || ASize == 56 || ASize == 108 || ASize == 124;
-}
+bool HeaderSizeAccepted(DWORD ASize) { return ASize >= sizeof(BITMAPINFOHEADER); }
 
 }  // namespace
 
@@ -104,29 +102,32 @@ int GetDIBits(HDC ADC, HBITMAP ABitmap, UINT AStart, UINT ALines, void* ABits, B
     BITMAPINFOHEADER& H = AInfo->bmiHeader;
     uint8_t* Raw = reinterpret_cast<uint8_t*>(AInfo);
 
-    if (!ABits) {
-        // Describe the bitmap's own format. A zero bit count asks for the header
-        // alone: the caller may not have room for a colour table.
-        const bool WantTable = H.biBitCount != 0;
-        const bool BitFields = !Own.Paletted() && !Own.HasDefaultMasks();
+    if (H.biBitCount == 0) {
+        // Describe the bitmap's own format, the header alone: the caller may not
+        // have room for a colour table or masks. 16- and 32-bit pixels are
+        // described as bit fields; asking again with this header brings the masks.
         H.biWidth = Bitmap->Width;
         H.biHeight = Bitmap->Height;
         H.biPlanes = 1;
         H.biBitCount = WORD(Own.BitCount);
-        H.biCompression = BitFields ? BI_BITFIELDS : BI_RGB;
+        H.biCompression = Own.BitCount == 16 || Own.BitCount == 32 ? BI_BITFIELDS : BI_RGB;
         H.biSizeImage = DWORD(Bitmap->Stride * size_t(Bitmap->Height));
         H.biXPelsPerMeter = 0;
         H.biYPelsPerMeter = 0;
-        H.biClrUsed = Own.Paletted() ? DWORD(Own.Colors.size()) : 0;
+        H.biClrUsed = 0;
         H.biClrImportant = 0;
-        if (WantTable) {
-            if (BitFields) std::memcpy(Raw + 40, Own.Masks, sizeof(Own.Masks));
-            if (Own.Paletted() && !Own.Colors.empty())
-                std::memcpy(Raw + H.biSize, Own.Colors.data(), Own.Colors.size() * sizeof(RGBQUAD));
-        }
-        return Bitmap->Height;
+        return 1;
     }
 
+    // Bit fields asked for: the masks come back, the bitmap's own when it has
+    // the depth asked for, else the default ones of that depth.
+    if (H.biCompression == BI_BITFIELDS && (H.biBitCount == 16 || H.biBitCount == 32)) {
+        TPixelFormat Out;
+        Out.BitCount = H.biBitCount;
+        Out.SetDefaultMasks();
+        const TPixelFormat& Masks = !Own.Paletted() && Own.BitCount == H.biBitCount ? Own : Out;
+        std::memcpy(Raw + 40, Masks.Masks, sizeof(Masks.Masks));
+    }
     TDibLayout Layout;
     if (DWORD Error = ReadDibHeader(AInfo, AUsage, Layout)) {
         SetLastError(Error);
@@ -139,11 +140,13 @@ int GetDIBits(HDC ADC, HBITMAP ABitmap, UINT AStart, UINT ALines, void* ABits, B
             return 0;
         }
         Layout.Format.Colors = Own.Colors;
-        H.biClrUsed = DWORD(Own.Colors.size());
         if (!Own.Colors.empty())
             std::memcpy(Raw + H.biSize, Own.Colors.data(), Own.Colors.size() * sizeof(RGBQUAD));
     }
+    H.biClrUsed = 0;
     H.biSizeImage = DWORD(Layout.ImageSize);
+    // Without a buffer or lines to fill, the header, colour table and masks are the answer.
+    if (!ABits || ALines == 0) return 1;
     int Lines = LinesToCopy(AStart, ALines, Layout.Height, Bitmap->Height);
     if (Lines == 0) return 0;
     int Width = std::min(Layout.Width, Bitmap->Width);

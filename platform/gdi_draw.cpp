@@ -66,7 +66,9 @@ COLORREF GetPixel(HDC ADC, int X, int Y) {
 int FillRect(HDC ADC, const RECT* ARect, HBRUSH ABrush) {
     TDrawState State;
     if (!ReadDrawState(ADC, State, true)) return 0;
-    std::shared_ptr<TBrushObject> Brush = Lookup(Brushes(), ABrush);
+    // Brush 0 stands for the brush selected into the DC.
+    std::shared_ptr<TBrushObject> Brush =
+        ABrush ? Lookup(Brushes(), ABrush) : std::make_shared<TBrushObject>(State.Brush);
     if (!Brush) return 0;
     if (!ARect) {
         SetLastError(ERROR_INVALID_PARAMETER);

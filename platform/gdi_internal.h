@@ -210,6 +210,7 @@ struct TDeviceContext {
     COLORREF TextColor = 0;
     COLORREF BkColor = RGB(255, 255, 255);
     int BkMode = OPAQUE;
+    int StretchMode = BLACKONWHITE;
     POINT Origin{0, 0};     // where the device's (0,0) lies in the target
     bool HasClip = false;
     RECT Clip{0, 0, 0, 0};  // target coordinates
@@ -231,6 +232,7 @@ struct TDeviceContext {
         std::shared_ptr<TFontObject> Font;
         COLORREF TextColor, BkColor;
         int BkMode;
+        int StretchMode;
     };
     std::vector<TSaved> Saved;
 };
@@ -270,6 +272,7 @@ struct TDrawState {
     COLORREF TextColor = 0;
     COLORREF BkColor = 0;
     int BkMode = OPAQUE;
+    int StretchMode = BLACKONWHITE;
 };
 
 // Reads the DC's state; false (ERROR_INVALID_HANDLE) for a bad handle. With
@@ -299,18 +302,20 @@ struct TRect64 {
     int64_t Left, Top, Right, Bottom;
 };
 // The rectangle an origin and a signed extent cover: a negative extent reaches
-// back from the origin ([X + W, X)).
+// back from the origin and includes it, so -W covers the W pixels [X - W + 1, X].
 inline TRect64 SignedRect(int64_t X, int64_t Y, int64_t W, int64_t H) {
-    return TRect64{W < 0 ? X + W : X, H < 0 ? Y + H : Y, W < 0 ? X : X + W, H < 0 ? Y : Y + H};
+    return TRect64{W < 0 ? X + W + 1 : X, H < 0 ? Y + H + 1 : Y, W < 0 ? X + 1 : X + W, H < 0 ? Y + 1 : Y + H};
 }
 
 // Copies ASrcRect (rows counted from the top of ASrc) onto ADstRect, nearest
 // neighbour, mirrored along the flagged axes. Only pixels inside AClip (which
 // must lie inside ADst) are written, and only from source pixels inside ASrc.
 // Source and destination may be the same pixels. The caller holds the locks.
-// Returns the rectangle written.
+// Shrinking follows AMode (a stretch mode): BLACKONWHITE and WHITEONBLACK AND
+// or OR the values of the source pixels that fall on a destination pixel, the
+// others take the pixel at the centre of them. Returns the rectangle written.
 RECT StretchPixels(const TPixelView& ADst, const TRect64& ADstRect, const RECT& AClip, const TPixelView& ASrc,
-                    const TRect64& ASrcRect, bool AMirrorX, bool AMirrorY);
+                    const TRect64& ASrcRect, bool AMirrorX, bool AMirrorY, int AMode = COLORONCOLOR);
 
 // Fills a rectangle already clipped to the pixels with one encoded value.
 void FillPixels(const TPixelView& APixels, const RECT& ARect, uint32_t AValue);

@@ -174,7 +174,9 @@ DWORD ReadDibHeader(const BITMAPINFO* AInfo, UINT AUsage, TDibLayout& ALayout) {
         if (BitCount == 16 || BitCount == 32) return ERROR_INVALID_PARAMETER;
         Table = Raw + 12;
         EntrySize = 3;
-    } else if (HeaderSize == 40 || HeaderSize == 52 || HeaderSize == 56 || HeaderSize == 108 || HeaderSize == 124) {
+    } else if (HeaderSize >= 40) {
+        // A BITMAPINFOHEADER and whatever a later version (or the caller) appends;
+        // the colour table follows the whole header.
         const BITMAPINFOHEADER& H = AInfo->bmiHeader;
         Width = H.biWidth;
         Height = H.biHeight;
@@ -182,7 +184,8 @@ DWORD ReadDibHeader(const BITMAPINFO* AInfo, UINT AUsage, TDibLayout& ALayout) {
         BitCount = H.biBitCount;
         Compression = H.biCompression;
         ClrUsed = H.biClrUsed;
-        // With the plain 40-byte header the masks follow it; the later headers hold them.
+        // With the plain 40-byte header the masks follow it; longer headers hold
+        // them at the same place.
         Table = Raw + HeaderSize + (HeaderSize == 40 && Compression == BI_BITFIELDS ? 12 : 0);
         EntrySize = 4;
     } else {

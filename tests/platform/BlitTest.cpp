@@ -60,6 +60,24 @@ TEST(StretchDIBits, SourceRowsCountFromTheBottomOfBottomUpDibs) {
     ExpectImage(T, [](int X, int Y) { return Pattern(X + 2, Y + 1); }, "top-down");
 }
 
+TEST(StretchDIBits, SourceRectangleAndCount) {
+    TDib Dib = MakeDib24(3, 4, Pattern);
+    TTarget T(3, 6, 32);
+    T.Fill(Sentinel);
+    // The source origin of a bottom-up DIB is its lower-left corner.
+    EXPECT_EQ(DrawDib(T.DC, 0, 0, 1, 1, 0, 0, 1, 1, Dib), 4) << "the DIB's scan lines, not the rows taken";
+    EXPECT_EQ(T.At(0, 0), Pattern(0, 3));
+    // Negative source extents draw nothing.
+    EXPECT_EQ(DrawDib(T.DC, 0, 1, 2, 2, 2, 0, -2, 2, Dib), 0);
+    EXPECT_EQ(DrawDib(T.DC, 0, 1, 2, 2, 0, 2, 2, -2, Dib), 0);
+    EXPECT_EQ(T.At(0, 1), Sentinel);
+    EXPECT_EQ(T.At(1, 2), Sentinel);
+    // Six source rows from the bottom of a four-row DIB: the two above it are not drawn.
+    T.Fill(Sentinel);
+    EXPECT_EQ(DrawDib(T.DC, 0, 0, 3, 6, 0, 0, 3, 6, Dib), 4);
+    ExpectImage(T, [](int X, int Y) { return Y < 2 ? Sentinel : Pattern(X, Y - 2); }, "taller source");
+}
+
 TEST(StretchDIBits, IntegerUpscaleMakesExactBlocks) {
     TDib Dib = MakeDib24(5, 3, Pattern);
     for (int Depth : {24, 32, 16}) {
@@ -77,9 +95,11 @@ TEST(StretchDIBits, IntegerUpscaleMakesExactBlocks) {
 TEST(StretchDIBits, DownscaleSamplesPixelCentres) {
     TDib Dib = MakeDib24(8, 4, Pattern);
     TTarget T(4, 2);
+    SetStretchBltMode(T.DC, COLORONCOLOR);
     DrawDib(T.DC, 0, 0, 4, 2, 0, 0, 8, 4, Dib);
     ExpectImage(T, [](int X, int Y) { return Pattern(2 * X + 1, 2 * Y + 1); }, "half size");
     TTarget Odd(3, 1);
+    SetStretchBltMode(Odd.DC, COLORONCOLOR);
     DrawDib(Odd.DC, 0, 0, 3, 1, 0, 3, 7, 1, Dib);  // 7 -> 3: centres at 7/6, 21/6, 35/6
     ExpectImage(Odd, [](int X, int) { return Pattern((2 * X + 1) * 7 / 6, 0); }, "7 to 3");
 }
@@ -88,8 +108,8 @@ TEST(StretchDIBits, NegativeExtentsMirror) {
     TDib Dib = MakeDib24(4, 2, Pattern);
     TTarget T(6, 4);
     T.Fill(Sentinel);
-    DrawDib(T.DC, 5, 0, -4, 2, 0, 0, 4, 2, Dib);  // covers x 1..4, flipped left to right
-    DrawDib(T.DC, 1, 4, 4, -2, 0, 0, 4, 2, Dib);  // covers y 2..3, upside down
+    DrawDib(T.DC, 4, 0, -4, 2, 0, 0, 4, 2, Dib);  // covers x 1..4 (the origin included), flipped left to right
+    DrawDib(T.DC, 1, 3, 4, -2, 0, 0, 4, 2, Dib);  // covers y 2..3, upside down
     ExpectImage(
         T,
         [](int X, int Y) {
@@ -247,6 +267,112 @@ TEST(StretchDIBits, EveryFormatOntoEveryFormat) {
     }
 }
 
+// Negative extents on either side of StretchBlt, 1:1 on a 4x3 source, the
+// destination partly outside the target in some cases. A negative extent
+// covers the pixels from its origin back, the origin included.
+struct TMirrorCase {
+    const char* Name;
+    int X, Y, W, H, XSrc, YSrc, SW, SH;
+    // Where destination pixel (x, y) comes from, or (-1, -1) for none.
+    int (*SourceX)(int X);
+    int (*SourceY)(int Y);
+};
+
+TEST(StretchBlt, NegativeExtentsIncludeTheOrigin) {
+    const TMirrorCase Cases[] = {
+        {"dest width", 3, 0, -4, 3, 0, 0, 4, 3, [](int X) { return X <= 3 ? 3 - X : -1; }, [](int Y) { return Y; }},
+        {"dest height", 0, 2, 4, -3, 0, 0, 4, 3, [](int X) { return X < 4 ? X : -1; }, [](int Y) { return 2 - Y; }},
+        {"source width", 0, 0, 4, 3, 3, 0, -4, 3, [](int X) { return X < 4 ? 3 - X : -1; }, [](int Y) { return Y; }},
+        {"source height", 0, 0, 4, 3, 0, 2, 4, -3, [](int X) { return X < 4 ? X : -1; }, [](int Y) { return 2 - Y; }},
+        {"both sides", 3, 2, -4, -3, 3, 2, -4, -3, [](int X) { return X < 4 ? X : -1; }, [](int Y) { return Y; }},
+        {"partly left", 1, 0, -4, 3, 0, 0, 4, 3, [](int X) { return X <= 1 ? 3 - (X + 2) : -1; },
+         [](int Y) { return Y; }},
+        {"partly above", 0, 1, 4, -3, 0, 0, 4, 3, [](int X) { return X < 4 ? X : -1; },
+         [](int Y) { return Y <= 1 ? 2 - (Y + 1) : -1; }},
+    };
+    TDib Dib = MakeDib24(4, 3, Pattern);
+    TTarget Src(4, 3);
+    DrawDib(Src.DC, 0, 0, 4, 3, 0, 0, 4, 3, Dib);
+    for (const TMirrorCase& C : Cases) {
+        TTarget Dst(5, 3, 32);
+        Dst.Fill(Sentinel);
+        EXPECT_TRUE(StretchBlt(Dst.DC, C.X, C.Y, C.W, C.H, Src.DC, C.XSrc, C.YSrc, C.SW, C.SH, SRCCOPY)) << C.Name;
+        ExpectImage(
+            Dst,
+            [&](int X, int Y) {
+                int SX = C.SourceX(X), SY = C.SourceY(Y);
+                return SX >= 0 && SY >= 0 ? Pattern(SX, SY) : Sentinel;
+            },
+            C.Name);
+    }
+    // StretchDIBits places a mirrored destination the same way, partly outside too.
+    TTarget T(5, 3, 32);
+    T.Fill(Sentinel);
+    DrawDib(T.DC, 1, 2, -4, -3, 0, 0, 4, 3, Dib);
+    ExpectImage(T, [](int X, int Y) { return X <= 1 ? Pattern(3 - (X + 2), 2 - Y) : Sentinel; }, "StretchDIBits");
+}
+
+TEST(StretchBltMode, IsDcStateWithBlackOnWhiteFirst) {
+    TTarget T(1, 1);
+    EXPECT_EQ(GetStretchBltMode(T.DC), BLACKONWHITE);
+    EXPECT_EQ(SetStretchBltMode(T.DC, COLORONCOLOR), BLACKONWHITE);
+    EXPECT_EQ(SaveDC(T.DC), 1);
+    EXPECT_EQ(SetStretchBltMode(T.DC, HALFTONE), COLORONCOLOR);
+    EXPECT_EQ(GetStretchBltMode(T.DC), HALFTONE);
+    EXPECT_TRUE(RestoreDC(T.DC, -1));
+    EXPECT_EQ(GetStretchBltMode(T.DC), COLORONCOLOR);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(SetStretchBltMode(T.DC, 5), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(GetStretchBltMode(T.DC), COLORONCOLOR);
+    EXPECT_EQ(SetStretchBltMode(0x7FFF1234, COLORONCOLOR), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// Shrinking a 4x2 image to 2x1 (each destination pixel takes a 2x2 block) and
+// to 2x2 (only the columns merge), in each mode; enlarging is the same in all.
+TEST(StretchBltMode, ShrinkingMergesAsTheModeSays) {
+    const COLORREF Source[2][4] = {{RGB(0xF0, 0x0F, 0x33), RGB(0x3C, 0xFF, 0x01), RGB(0x80, 0x80, 0x80), RGB(1, 2, 4)},
+                                   {RGB(0xFF, 0x0E, 0x31), RGB(0xCC, 0xF0, 0x10), RGB(0x40, 0x40, 0x40), RGB(8, 16, 32)}};
+    auto Merge = [](std::initializer_list<COLORREF> AColors, bool AAnd) {
+        COLORREF M = AAnd ? 0xFFFFFF : 0;
+        for (COLORREF C : AColors) M = AAnd ? (M & C) : (M | C);
+        return M;
+    };
+    TTarget Src(4, 2, 32);
+    for (int Y = 0; Y < 2; ++Y)
+        for (int X = 0; X < 4; ++X) SetPixel(Src.DC, X, Y, Source[Y][X]);
+    TDib Dib = MakeDib24(4, 2, [&](int X, int Y) { return Source[Y][X]; });
+    for (int Mode : {BLACKONWHITE, WHITEONBLACK, COLORONCOLOR, HALFTONE}) {
+        const bool Merges = Mode == BLACKONWHITE || Mode == WHITEONBLACK, And = Mode == BLACKONWHITE;
+        for (bool Dibits : {false, true}) {
+            const std::string What = "mode " + std::to_string(Mode) + (Dibits ? " StretchDIBits" : " StretchBlt");
+            TTarget Dst(2, 3, 32);
+            Dst.Fill(Sentinel);
+            SetStretchBltMode(Dst.DC, Mode);
+            if (Dibits) {
+                DrawDib(Dst.DC, 0, 0, 2, 1, 0, 0, 4, 2, Dib);
+                DrawDib(Dst.DC, 0, 1, 2, 2, 0, 0, 4, 2, Dib);
+            } else {
+                StretchBlt(Dst.DC, 0, 0, 2, 1, Src.DC, 0, 0, 4, 2, SRCCOPY);
+                StretchBlt(Dst.DC, 0, 1, 2, 2, Src.DC, 0, 0, 4, 2, SRCCOPY);
+            }
+            for (int X = 0; X < 2; ++X) {
+                const COLORREF A = Source[0][2 * X], B = Source[0][2 * X + 1], C = Source[1][2 * X],
+                               D = Source[1][2 * X + 1];
+                // Centre sampling takes the second of each pair of columns and rows.
+                EXPECT_EQ(Dst.At(X, 0), Merges ? Merge({A, B, C, D}, And) : D) << What << " 2x1, x " << X;
+                EXPECT_EQ(Dst.At(X, 1), Merges ? Merge({A, B}, And) : B) << What << " 2x2, x " << X;
+                EXPECT_EQ(Dst.At(X, 2), Merges ? Merge({C, D}, And) : D) << What << " 2x2, x " << X;
+            }
+            TTarget Big(8, 4, 32);
+            SetStretchBltMode(Big.DC, Mode);
+            StretchBlt(Big.DC, 0, 0, 8, 4, Src.DC, 0, 0, 4, 2, SRCCOPY);
+            ExpectImage(Big, [&](int X, int Y) { return Source[Y / 2][X / 2]; }, What + " enlarged");
+        }
+    }
+}
+
 TEST(BitBlt, CopiesBetweenDCsAndWithinOne) {
     TDib Dib = MakeDib24(6, 4, Pattern);
     TTarget Src(6, 4), Dst(8, 6, 32);
@@ -272,8 +398,8 @@ TEST(BitBlt, CopiesBetweenDCsAndWithinOne) {
     // Stretched and mirrored.
     DrawDib(Src.DC, 0, 0, 6, 4, 0, 0, 6, 4, Dib);
     Dst.Fill(Sentinel);
-    EXPECT_TRUE(StretchBlt(Dst.DC, 0, 0, 8, 6, Src.DC, 4, 0, -4, 3, SRCCOPY));
-    ExpectImage(Dst, [](int X, int Y) { return Pattern(3 - X / 2, Y / 2); }, "StretchBlt mirrored");
+    EXPECT_TRUE(StretchBlt(Dst.DC, 0, 0, 8, 6, Src.DC, 4, 0, -4, 3, SRCCOPY));  // source columns 1..4
+    ExpectImage(Dst, [](int X, int Y) { return Pattern(4 - X / 2, Y / 2); }, "StretchBlt mirrored");
 
     SetLastError(ERROR_SUCCESS);
     EXPECT_FALSE(BitBlt(Dst.DC, 0, 0, 1, 1, Src.DC, 0, 0, 0x00EE0086)) << "only SRCCOPY";

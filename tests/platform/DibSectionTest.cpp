@@ -54,12 +54,15 @@ TEST_P(DibSectionCreation, MatchesTheHeader) {
     EXPECT_EQ(S.dsBm.bmBitsPixel, C.BitCount);
     EXPECT_EQ(S.dsBm.bmPlanes, 1);
     EXPECT_EQ(S.dsBm.bmBits, Bits);
-    EXPECT_EQ(S.dsBmih.biHeight, C.Height) << "the sign tells the row order";
+    EXPECT_EQ(S.dsBmih.biHeight, Rows) << "positive whatever the row order";
     EXPECT_EQ(S.dsBmih.biSizeImage, DWORD(Size));
-    EXPECT_EQ(S.dsBmih.biCompression, C.Compression);
-    if (C.Compression == BI_BITFIELDS) {
-        for (int I = 0; I < 3; ++I) EXPECT_EQ(S.dsBitfields[I], C.Masks[size_t(I)]);
-    }
+    // 16-bit sections always report their masks, the default 5-5-5 ones too; other BI_RGB ones none.
+    std::vector<DWORD> Masks = C.Compression == BI_BITFIELDS ? C.Masks
+                               : C.BitCount == 16            ? std::vector<DWORD>{0x7C00, 0x3E0, 0x1F}
+                                                             : std::vector<DWORD>{0, 0, 0};
+    EXPECT_EQ(S.dsBmih.biCompression, C.BitCount == 16 ? DWORD(BI_BITFIELDS) : C.Compression);
+    for (int I = 0; I < 3; ++I) EXPECT_EQ(S.dsBitfields[I], Masks[size_t(I)]) << "mask " << I;
+    EXPECT_EQ(GetObjectA(B, 0, nullptr), int(sizeof(BITMAP))) << "a size query answers a BITMAP's";
 
     BITMAP Bm{};
     EXPECT_EQ(GetObjectA(B, sizeof(Bm), &Bm), int(sizeof(BITMAP))) << "a BITMAP-sized buffer gets a BITMAP";
@@ -111,8 +114,10 @@ TEST(DibSection, OtherUnusableHeaders) {
     D.Header()->bmiHeader.biPlanes = 1;
     D.Header()->bmiHeader.biSize = 0;
     Fails("header size 0");
-    D.Header()->bmiHeader.biSize = 44;
-    Fails("unknown header size");
+    D.Header()->bmiHeader.biSize = 39;
+    Fails("header size 39");
+    D.Header()->bmiHeader.biSize = 13;
+    Fails("header size 13");
     D.Header()->bmiHeader.biSize = 40;
     Fails("usage out of range", 7);
     TDib Paletted = MakeDib(4, 4, 8, BI_RGB, {}, {0, 0xFFFFFF});
@@ -120,6 +125,35 @@ TEST(DibSection, OtherUnusableHeaders) {
     EXPECT_EQ(CreateDIBSection(0, Paletted.Header(), DIB_PAL_COLORS, &Bits, 0, 0), 0u) << "no palette to index";
     EXPECT_EQ(CreateDIBSection(0, nullptr, DIB_RGB_COLORS, &Bits, 0, 0), 0u);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// Any header of 40 bytes or more is a BITMAPINFOHEADER with something after
+// it; the colour table follows the whole header.
+TEST(DibSection, LongerHeadersPutTheColourTableAfterThemselves) {
+    for (DWORD Size : {40u, 41u, 44u, 45u, 108u, 124u, 125u}) {
+        std::vector<uint8_t> Info(Size + 2 * 4, 0);
+        BITMAPINFOHEADER H{};
+        H.biSize = Size;
+        H.biWidth = 2;
+        H.biHeight = 1;
+        H.biPlanes = 1;
+        H.biBitCount = 8;
+        H.biClrUsed = 2;
+        std::memcpy(Info.data(), &H, sizeof(H));
+        const RGBQUAD Table[2] = {{0x30, 0x20, 0x10, 0}, {0x60, 0x50, 0x40, 0}};
+        std::memcpy(Info.data() + Size, Table, sizeof(Table));
+        auto* Header = reinterpret_cast<const BITMAPINFO*>(Info.data());
+        void* Bits = nullptr;
+        HBITMAP Section = CreateDIBSection(0, Header, DIB_RGB_COLORS, &Bits, 0, 0);
+        EXPECT_NE(Section, 0u) << "header size " << Size;
+        DeleteObject(Section);
+        const uint8_t Row[4] = {1, 0, 0, 0};
+        TTarget T(2, 1);
+        EXPECT_EQ(StretchDIBits(T.DC, 0, 0, 2, 1, 0, 0, 2, 1, Row, Header, DIB_RGB_COLORS, SRCCOPY), 1)
+            << "header size " << Size;
+        EXPECT_EQ(T.At(0, 0), RGB(0x40, 0x50, 0x60)) << "header size " << Size;
+        EXPECT_EQ(T.At(1, 0), RGB(0x10, 0x20, 0x30)) << "header size " << Size;
+    }
 }
 
 TEST(DibSection, KeepsItsOwnColourTable) {

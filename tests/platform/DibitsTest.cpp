@@ -152,27 +152,80 @@ TEST(GetDIBits, DescribesTheBitmapWithoutBits) {
     auto* Info = reinterpret_cast<BITMAPINFO*>(Buffer.data());
     Info->bmiHeader = BITMAPINFOHEADER{};
     Info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    EXPECT_NE(GetDIBits(0, Pal.Bitmap, 0, 3, nullptr, Info, DIB_RGB_COLORS), 0);
+    EXPECT_EQ(GetDIBits(0, Pal.Bitmap, 0, 3, nullptr, Info, DIB_RGB_COLORS), 1);
     EXPECT_EQ(Info->bmiHeader.biWidth, 5);
     EXPECT_EQ(Info->bmiHeader.biHeight, 3);
     EXPECT_EQ(Info->bmiHeader.biBitCount, 8);
     EXPECT_EQ(Info->bmiHeader.biSizeImage, 3u * 8u);
     EXPECT_EQ(Buffer[40], 0xEE) << "a zero bit count asks for the header alone";
 
-    EXPECT_NE(GetDIBits(0, Pal.Bitmap, 0, 3, nullptr, Info, DIB_RGB_COLORS), 0);
-    EXPECT_EQ(Info->bmiHeader.biClrUsed, 3u);
-    EXPECT_EQ(Info->bmiColors[2].rgbRed, 7);
-    EXPECT_EQ(Info->bmiColors[2].rgbBlue, 9);
-    EXPECT_EQ(Buffer[40 + 3 * 4], 0xEE) << "no more entries than the bitmap has";
+    // Asking again with that header, without bits or without lines, brings the colour table.
+    for (bool WithBits : {false, true}) {
+        std::fill(Buffer.begin() + 40, Buffer.end(), 0xEE);
+        Info->bmiHeader.biSizeImage = 0xDEAD;
+        Info->bmiHeader.biClrUsed = 7;
+        uint8_t Bits[3 * 8];
+        EXPECT_EQ(GetDIBits(0, Pal.Bitmap, 0, WithBits ? 0 : 3, WithBits ? Bits : nullptr, Info, DIB_RGB_COLORS), 1);
+        EXPECT_EQ(Info->bmiHeader.biClrUsed, 0u);
+        EXPECT_EQ(Info->bmiHeader.biSizeImage, 3u * 8u);
+        EXPECT_EQ(Info->bmiColors[2].rgbRed, 7);
+        EXPECT_EQ(Info->bmiColors[2].rgbBlue, 9);
+        EXPECT_EQ(Buffer[40 + 3 * 4], 0xEE) << "no more entries than the bitmap has";
+    }
+}
 
-    TTarget Rgb565(3, 2, 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F});
-    Info->bmiHeader.biBitCount = 16;
-    EXPECT_NE(GetDIBits(0, Rgb565.Bitmap, 0, 2, nullptr, Info, DIB_RGB_COLORS), 0);
-    EXPECT_EQ(Info->bmiHeader.biCompression, BI_BITFIELDS);
+// 16- and 32-bit sections describe themselves as bit fields; asking for bit
+// fields brings the masks, whether or not rows are read.
+TEST(GetDIBits, BitFieldsBringTheMasks) {
+    struct {
+        const char* Name;
+        int BitCount;
+        DWORD Compression;
+        std::vector<DWORD> Masks;  // the section's; the ones that come back
+    } Cases[] = {
+        {"Rgb565", 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}},
+        {"Rgb555", 16, BI_RGB, {0x7C00, 0x03E0, 0x001F}},
+        {"Bgrx", 32, BI_RGB, {0xFF0000, 0xFF00, 0xFF}},
+        {"Xbgr", 32, BI_BITFIELDS, {0xFF, 0xFF00, 0xFF0000}},
+    };
+    for (const auto& C : Cases) {
+        TTarget T(3, 2, C.BitCount, C.Compression, C.Compression == BI_BITFIELDS ? C.Masks : std::vector<DWORD>{});
+        SetPixel(T.DC, 0, 1, RGB(255, 0, 0));
+        std::vector<uint8_t> Buffer(sizeof(BITMAPINFOHEADER) + 3 * 4, 0);
+        auto* Info = reinterpret_cast<BITMAPINFO*>(Buffer.data());
+        Info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        EXPECT_EQ(GetDIBits(0, T.Bitmap, 0, 2, nullptr, Info, DIB_RGB_COLORS), 1) << C.Name;
+        EXPECT_EQ(Info->bmiHeader.biCompression, DWORD(BI_BITFIELDS)) << C.Name;
+        DWORD Masks[3];
+        std::memcpy(Masks, Buffer.data() + 40, sizeof(Masks));
+        EXPECT_EQ(Masks[0], 0u) << C.Name << ": the header alone";
+
+        EXPECT_EQ(GetDIBits(0, T.Bitmap, 0, 2, nullptr, Info, DIB_RGB_COLORS), 1) << C.Name;
+        std::memcpy(Masks, Buffer.data() + 40, sizeof(Masks));
+        for (int I = 0; I < 3; ++I) EXPECT_EQ(Masks[I], C.Masks[size_t(I)]) << C.Name << " mask " << I;
+
+        // Reading rows: zero masks in the request are no failure, they are filled in.
+        std::memset(Buffer.data() + 40, 0, 12);
+        std::vector<uint8_t> Rows(Info->bmiHeader.biSizeImage, 0);
+        EXPECT_EQ(GetDIBits(0, T.Bitmap, 0, 2, Rows.data(), Info, DIB_RGB_COLORS), 2) << C.Name;
+        std::memcpy(Masks, Buffer.data() + 40, sizeof(Masks));
+        for (int I = 0; I < 3; ++I) EXPECT_EQ(Masks[I], C.Masks[size_t(I)]) << C.Name << " mask " << I;
+        uint32_t Red = 0;
+        std::memcpy(&Red, Rows.data(), size_t(C.BitCount / 8));  // bottom row first: (0, 1)
+        EXPECT_EQ(Red, C.Masks[0]) << C.Name;
+    }
+    // Bit fields of another depth than the bitmap's come in the default masks.
+    TTarget Bgr(2, 1);
+    SetPixel(Bgr.DC, 0, 0, RGB(255, 0, 0));
+    TDib Out = MakeDib(2, 1, 16, BI_BITFIELDS, {0, 0, 0});
+    EXPECT_EQ(GetDIBits(0, Bgr.Bitmap, 0, 1, Out.Bits.data(), Out.Header(), DIB_RGB_COLORS), 1);
     DWORD Masks[3];
-    std::memcpy(Masks, Buffer.data() + 40, sizeof(Masks));
-    EXPECT_EQ(Masks[0], 0xF800u);
-    EXPECT_EQ(Masks[2], 0x001Fu);
+    std::memcpy(Masks, Out.Info.data() + 40, sizeof(Masks));
+    EXPECT_EQ(Masks[0], 0x7C00u);
+    EXPECT_EQ(Masks[2], 0x1Fu);
+    uint16_t Red = 0;
+    std::memcpy(&Red, Out.Bits.data(), 2);
+    EXPECT_EQ(Red, 0x7C00u);
 }
 
 TEST(GetDIBits, ReadsRowsInTheAskedFormat) {

@@ -191,6 +191,25 @@ TEST_F(Shapes, FillRectExcludesRightAndBottomAndClips) {
     DeleteObject(Red);
 }
 
+TEST_F(Shapes, FillRectWithBrushZeroUsesTheSelectedBrush) {
+    HBRUSH Red = CreateSolidBrush(RGB(0, 0, 255));
+    HGDIOBJ Old = SelectObject(T.DC, Red);
+    RECT R{1, 1, 3, 2};
+    EXPECT_NE(FillRect(T.DC, &R, 0), 0);
+    SelectObject(T.DC, GetStockObject(NULL_BRUSH));
+    RECT Next{4, 1, 6, 2};
+    EXPECT_NE(FillRect(T.DC, &Next, 0), 0) << "the null brush paints nothing and is no failure";
+    EXPECT_EQ(Pic(),
+              "........\n"
+              ".rr.....\n"
+              "........\n"
+              "........\n"
+              "........\n"
+              "........\n");
+    SelectObject(T.DC, Old);
+    DeleteObject(Red);
+}
+
 TEST_F(Shapes, RectangleOutlinesWithThePenAndFillsWithTheBrush) {
     EXPECT_TRUE(Rectangle(T.DC, 1, 1, 6, 5));  // stock: black pen, white brush
     HGDIOBJ OldPen = SelectObject(T.DC, GetStockObject(NULL_PEN));

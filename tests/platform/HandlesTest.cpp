@@ -156,7 +156,7 @@ protected:
                  TEXTMETRICA M;
                  return GetTextMetricsA(H, &M) != 0;
              }},
-            {"FillRect.Brush", false, false, [=](uint32_t H) { return FillRect(DC, &R, H) != 0; }},
+            {"FillRect.Brush", false, true, [=](uint32_t H) { return FillRect(DC, &R, H) != 0; }},
             {"SetDIBits.Bitmap", false, false,
              [=](uint32_t H) { return SetDIBits(0, H, 0, 4, Bits, Info, DIB_RGB_COLORS) != 0; }},
             {"GetDIBits.Bitmap", false, false,
