@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BenchUtil.h"
+#include "Dib32Target.h"
 #include "TestFonts.h"
 #include "platform/menu/menu_render.h"
 
@@ -28,39 +29,12 @@ std::vector<TMenuEntry> TenItems() {
     return E;
 }
 
-// A top-down 32-bit bitmap section selected into a memory DC of its own.
-class TTarget {
-public:
-    TTarget(int AWidth, int AHeight) {
-        Windows::BITMAPINFO Info{};
-        Info.bmiHeader.biSize = sizeof(Windows::BITMAPINFOHEADER);
-        Info.bmiHeader.biWidth = AWidth;
-        Info.bmiHeader.biHeight = -AHeight;
-        Info.bmiHeader.biPlanes = 1;
-        Info.bmiHeader.biBitCount = 32;
-        void* Bits = nullptr;
-        FBitmap = Windows::CreateDIBSection(0, &Info, Windows::DIB_RGB_COLORS, &Bits, 0, 0);
-        FDC = Windows::CreateCompatibleDC(0);
-        FOld = Windows::SelectObject(FDC, FBitmap);
-    }
-    ~TTarget() {
-        Windows::SelectObject(FDC, FOld);
-        Windows::DeleteDC(FDC);
-        Windows::DeleteObject(FBitmap);
-    }
-    Windows::HDC DC() const { return FDC; }
-
-private:
-    Windows::HBITMAP FBitmap;
-    Windows::HDC FDC;
-    Windows::HGDIOBJ FOld;
-};
 
 void BM_MenuLayoutAndDraw(benchmark::State& AState) {
     TestFonts::Pin();
     const std::vector<TMenuEntry> E = TenItems();
     const TMenuLayout First = Layout(E);
-    const TTarget Target(First.Width, First.Height);
+    const TDib32Target Target(First.Width, First.Height, 0);
     int Highlighted = 0;
     for (auto _ : AState) {
         const TMenuLayout L = Layout(E);
@@ -78,7 +52,7 @@ void BM_MenuDraw(benchmark::State& AState) {
     TestFonts::Pin();
     const std::vector<TMenuEntry> E = TenItems();
     const TMenuLayout L = Layout(E);
-    const TTarget Target(L.Width, L.Height);
+    const TDib32Target Target(L.Width, L.Height, 0);
     int Highlighted = 0;
     for (auto _ : AState) {
         Draw(Target.DC(), E, L, Highlighted);

@@ -49,8 +49,8 @@ using namespace Gdi;
 
 namespace {
 
-Text::TFontSpec SpecOf(const TFontObject& AFont) {
-    return Text::TFontSpec{AFont.Log.lfFaceName, AFont.Log.lfHeight, AFont.Log.lfWeight >= FW_SEMIBOLD};
+Text::TFontRequest RequestOf(const TFontObject& AFont) {
+    return Text::TFontRequest{AFont.Log.lfFaceName, AFont.Log.lfHeight, AFont.Log.lfWeight >= FW_SEMIBOLD};
 }
 
 // The code points of the text a call passes: ACount bytes, or with AZeroEnded
@@ -157,7 +157,7 @@ BOOL TextOutA(HDC ADC, int X, int Y, const char* AText, int ACount) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    Text::TResolvedFont Font(SpecOf(*State.Font));
+    Text::TResolvedFont Font(RequestOf(*State.Font));
     Line.Width = Font.Width(Line.Text.data(), Line.Text.size());
     const TLineStyle Style{State.TextColor & 0xFFFFFF, true, State.BkMode == OPAQUE, State.BkColor & 0xFFFFFF};
     Paint(State, nullptr, [&](Text::TPainter& P) { DrawLine(P, Font, Line, X, Y, Style); });
@@ -172,7 +172,7 @@ BOOL GetTextExtentPoint32A(HDC ADC, const char* AText, int ACount, SIZE* ASize) 
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    Text::TResolvedFont Font(SpecOf(*State.Font));
+    Text::TResolvedFont Font(RequestOf(*State.Font));
     ASize->cx = ToLong(Font.Width(Text.data(), Text.size()));
     ASize->cy = Font.Metrics().Height();
     return TRUE;
@@ -185,8 +185,8 @@ BOOL GetTextMetricsA(HDC ADC, TEXTMETRICA* AMetrics) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const Text::TFontSpec Spec = SpecOf(*State.Font);
-    Text::TResolvedFont Font(Spec);
+    const Text::TFontRequest Wanted = RequestOf(*State.Font);
+    Text::TResolvedFont Font(Wanted);
     const Text::TFontMetrics& M = Font.Metrics();
     TEXTMETRICA T{};
     T.tmHeight = M.Height();
@@ -195,7 +195,7 @@ BOOL GetTextMetricsA(HDC ADC, TEXTMETRICA* AMetrics) {
     T.tmInternalLeading = std::max(0, M.Height() - M.Em);
     T.tmAveCharWidth = M.AverageWidth;
     T.tmMaxCharWidth = M.MaxWidth;
-    T.tmWeight = Spec.Bold ? FW_BOLD : FW_NORMAL;
+    T.tmWeight = Wanted.Bold ? FW_BOLD : FW_NORMAL;
     T.tmDigitizedAspectX = T.tmDigitizedAspectY = 96;
     T.tmFirstChar = 0x20;
     T.tmLastChar = 0xFF;
@@ -229,7 +229,7 @@ int DrawTextA(HDC ADC, const char* AText, int ACount, RECT* ARect, UINT AFormat)
         if (!(AFormat & DT_HIDEPREFIX)) Line.Mnemonic = Stripped.Mnemonic;
     }
 
-    Text::TResolvedFont Font(SpecOf(*State.Font));
+    Text::TResolvedFont Font(RequestOf(*State.Font));
     const int LineHeight = Font.Metrics().Height();
     int64_t Widest = 0;
     for (TLine& Line : Lines) {

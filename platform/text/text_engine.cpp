@@ -329,7 +329,7 @@ void SetDefaultPixelSize(int APixels) {
     Engine().DefaultPixels = ClampPixels(APixels);
 }
 
-TResolvedFont::TResolvedFont(const TFontSpec& AFont) : FLock(Engine().Mutex) {
+TResolvedFont::TResolvedFont(const TFontRequest& AFont) : FLock(Engine().Mutex) {
     TEngine& E = Engine();
     const std::string Name = AFont.Face.empty() ? DefaultFace : AFont.Face;
     TFace& Regular = E.Face(Name, false);

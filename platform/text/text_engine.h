@@ -54,7 +54,7 @@ int DefaultPixelSize();
 void SetDefaultPixelSize(int APixels);
 
 // A font as a LOGFONTA asks for it.
-struct TFontSpec {
+struct TFontRequest {
     std::string Face;  // empty: DefaultFace
     // LOGFONTA's lfHeight: negative, the characters' height in pixels (the em);
     // positive, the cell's (ascent plus descent); 0, DefaultPixelSize.
@@ -81,7 +81,7 @@ class TResolvedFont {
 public:
     // Loads what the font needs on first use; raises SysUtils::Exception when
     // its face cannot be found or loaded.
-    explicit TResolvedFont(const TFontSpec& AFont);
+    explicit TResolvedFont(const TFontRequest& AFont);
     ~TResolvedFont();
     TResolvedFont(const TResolvedFont&) = delete;
     TResolvedFont& operator=(const TResolvedFont&) = delete;

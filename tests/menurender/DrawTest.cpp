@@ -149,7 +149,7 @@ TEST_F(MenuRenderTest, NeverWritesOutsideTheClip) {
         for (int Highlighted : {-1, 1, 4}) {
             SCOPED_TRACE(testing::Message() << Case.Left << ", " << Case.Top << ": " << Case.Width << " x "
                                             << Case.Height << ", item " << Highlighted);
-            const TTarget Target(BufW, BufH, Guard);
+            const TDib32Target Target(BufW, BufH, Guard);
             Windows::SetViewportOrgEx(Target.DC(), Case.Left, Case.Top, nullptr);
             Windows::IntersectClipRect(Target.DC(), 0, 0, Case.Width, Case.Height);
             Draw(Target.DC(), E, L, Highlighted);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Dib32Target.h"
 #include "PngImage.h"
 #include "TestFonts.h"
 #include "platform/menu/menu_render.h"
@@ -46,26 +47,31 @@ struct TPicture : TestPng::TImage {
     RECT Item(size_t I) const { return Layout.Items.at(I); }
 };
 
-// The box around the pixels of a rectangle that differ from ABackground.
+// A box around pixels, and how many there are.
 struct TInk {
     int Left = -1, Top = -1, Right = -1, Bottom = -1;  // inclusive; -1 when there is none
     int Count = 0;
 };
 
+// Counts a pixel into a box and grows the box to hold it.
+inline void Include(TInk& ABox, int X, int Y) {
+    if (ABox.Count++ == 0) {
+        ABox.Left = ABox.Right = X;
+        ABox.Top = ABox.Bottom = Y;
+        return;
+    }
+    ABox.Left = std::min(ABox.Left, X);
+    ABox.Right = std::max(ABox.Right, X);
+    ABox.Top = std::min(ABox.Top, Y);
+    ABox.Bottom = std::max(ABox.Bottom, Y);
+}
+
+// The pixels of a rectangle that differ from ABackground.
 inline TInk InkIn(const TPicture& APicture, const RECT& AArea, uint32_t ABackground) {
     TInk Ink;
     for (int Y = AArea.top; Y < AArea.bottom; ++Y)
-        for (int X = AArea.left; X < AArea.right; ++X) {
-            if (APicture.At(X, Y) == ABackground) continue;
-            if (Ink.Count++ == 0) {
-                Ink.Left = Ink.Right = X;
-                Ink.Top = Ink.Bottom = Y;
-            }
-            Ink.Left = std::min(Ink.Left, X);
-            Ink.Right = std::max(Ink.Right, X);
-            Ink.Top = std::min(Ink.Top, Y);
-            Ink.Bottom = std::max(Ink.Bottom, Y);
-        }
+        for (int X = AArea.left; X < AArea.right; ++X)
+            if (APicture.At(X, Y) != ABackground) Include(Ink, X, Y);
     return Ink;
 }
 
@@ -82,63 +88,18 @@ int CountIn(const TPicture& APicture, const RECT& AArea, F ATest) {
 inline TInk Difference(const TPicture& A, const TPicture& B) {
     TInk D;
     for (int Y = 0; Y < A.Height; ++Y)
-        for (int X = 0; X < A.Width; ++X) {
-            if (A.At(X, Y) == B.At(X, Y)) continue;
-            if (D.Count++ == 0) {
-                D.Left = D.Right = X;
-                D.Top = D.Bottom = Y;
-            }
-            D.Left = std::min(D.Left, X);
-            D.Right = std::max(D.Right, X);
-            D.Top = std::min(D.Top, Y);
-            D.Bottom = std::max(D.Bottom, Y);
-        }
+        for (int X = 0; X < A.Width; ++X)
+            if (A.At(X, Y) != B.At(X, Y)) Include(D, X, Y);
     return D;
 }
 
-// A top-down 32-bit bitmap section, as a popup window's back buffer is laid
-// out, in a memory DC of its own, every pixel AFill to begin with.
-class TTarget {
-public:
-    TTarget(int AWidth, int AHeight, uint32_t AFill) : FWidth(AWidth), FHeight(AHeight) {
-        Windows::BITMAPINFO Info{};
-        Info.bmiHeader.biSize = sizeof(Windows::BITMAPINFOHEADER);
-        Info.bmiHeader.biWidth = AWidth;
-        Info.bmiHeader.biHeight = -AHeight;
-        Info.bmiHeader.biPlanes = 1;
-        Info.bmiHeader.biBitCount = 32;
-        void* Bits = nullptr;
-        FBitmap = Windows::CreateDIBSection(0, &Info, Windows::DIB_RGB_COLORS, &Bits, 0, 0);
-        FPixels = static_cast<uint32_t*>(Bits);
-        std::fill(FPixels, FPixels + size_t(AWidth) * size_t(AHeight), AFill);
-        FDC = Windows::CreateCompatibleDC(0);
-        FOld = Windows::SelectObject(FDC, FBitmap);
-    }
-    ~TTarget() {
-        Windows::SelectObject(FDC, FOld);
-        Windows::DeleteDC(FDC);
-        Windows::DeleteObject(FBitmap);
-    }
-    TTarget(const TTarget&) = delete;
-    TTarget& operator=(const TTarget&) = delete;
-
-    Windows::HDC DC() const { return FDC; }
-    std::vector<uint32_t> Pixels() const { return {FPixels, FPixels + size_t(FWidth) * size_t(FHeight)}; }
-
-private:
-    int FWidth, FHeight;
-    Windows::HBITMAP FBitmap;
-    uint32_t* FPixels;
-    Windows::HDC FDC;
-    Windows::HGDIOBJ FOld;
-};
 
 inline TPicture Render(const std::vector<TMenuEntry>& AEntries, int AHighlighted = -1) {
     TPicture P;
     P.Layout = Layout(AEntries);
     P.Width = P.Layout.Width;
     P.Height = P.Layout.Height;
-    const TTarget Target(P.Width, P.Height, Unpainted);
+    const TDib32Target Target(P.Width, P.Height, Unpainted);
     Draw(Target.DC(), AEntries, P.Layout, AHighlighted);
     P.Pixels = Target.Pixels();
     return P;
