@@ -311,15 +311,23 @@ int GetStretchBltMode(HDC ADC);
 int StretchDIBits(HDC ADC, int XDest, int YDest, int ADestWidth, int ADestHeight, int XSrc, int YSrc, int ASrcWidth,
                   int ASrcHeight, const void* ABits, const BITMAPINFO* AInfo, UINT AUsage, DWORD ARop);
 // Writes ALines scan lines of a DIB (any supported depth) into a bitmap, starting
-// at scan line AStart counted from the bottom, converting to the bitmap's format;
-// rows and columns outside the bitmap are dropped. A bottom-up ABits starts at
-// scan line AStart; a top-down one always holds the whole image. The bitmap need
-// not be selected anywhere and ADC may be 0. Returns the lines written.
+// at scan line AStart counted from the bottom, converting to the bitmap's format.
+// The DIB's top row lines up with the bitmap's top row (when the heights differ,
+// the DIB's scan line n is the bitmap's row |biHeight| - 1 - n from the top);
+// rows and columns outside the bitmap are dropped. ABits holds just the lines
+// asked for: bottom-up, its first row is scan line AStart; top-down, its first
+// row is scan line AStart + ALines - 1. Rows past the DIB's top scan line are
+// not read (Win32 reads ALines rows). The bitmap need not be selected anywhere
+// and ADC may be 0. Returns ALines, as Win32 does, however many of them the
+// bitmap holds; 0 when AStart is at or past the DIB's height.
 int SetDIBits(HDC ADC, HBITMAP ABitmap, UINT AStart, UINT ALines, const void* ABits, const BITMAPINFO* AInfo,
               UINT AUsage);
 // Reads a bitmap's rows in the format AInfo asks for (16, 24 or 32 bits, or the
 // bitmap's own depth when it has a colour table; the table is written too),
-// scan lines counted from the bottom as for SetDIBits. biClrUsed comes back 0
+// scan lines placed as for SetDIBits, with ALines first cut to the scan lines
+// from AStart to the DIB's top. Rows of the DIB that the bitmap does not reach
+// come back as zeros. Returns the rows read from the bitmap; 1, reading
+// nothing, when AStart is at or past the DIB's height. biClrUsed comes back 0
 // and biSizeImage as the size of the image AInfo describes. BI_BITFIELDS asked
 // for (16 or 32 bits) writes the masks the rows come in, whatever AInfo held:
 // the bitmap's own at its own depth, else the default ones (0x7C00, 0x3E0,

@@ -1,11 +1,13 @@
 // Moving scan lines between DIBs in memory and bitmap sections.
 //
-// Both sides count scan lines from the bottom. For a bottom-up DIB the buffer
-// starts at scan line AStart (its first row in memory is scan line AStart, as
-// the system this stands in for has it); a top-down DIB is always a whole
-// image, so scan line n sits |biHeight| - 1 - n rows down from its start.
-// Nothing is ever read or written past the rows the header describes.
+// Both sides count scan lines from the bottom, and the DIB's top row lines up
+// with the bitmap's top row: when the heights differ, the DIB's scan line n is
+// the bitmap's row |biHeight| - 1 - n from the top. The caller's buffer holds
+// the scan lines [AStart, AStart + ALines) only, in the DIB's row order: a
+// bottom-up buffer starts with scan line AStart, a top-down one with scan line
+// AStart + ALines - 1. Nothing is read or written past scan line |biHeight| - 1.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "platform/gdi_internal.h"
@@ -16,31 +18,33 @@ using namespace Gdi;
 
 namespace {
 
-// The rows of a DIB buffer that hold scan lines [AStart, AStart + ALines), as a
-// view and the rectangle (rows from the top) they occupy in it.
-void DibRows(const TDibLayout& ALayout, void* ABits, UINT AStart, int ALines, int AWidth, TPixelView& AView,
-             TRect64& ARect) {
-    AView = DibView(ALayout, ABits);
-    if (ALayout.BottomUp) {
-        AView.Height = ALines;
-        ARect = TRect64{0, 0, AWidth, ALines};
-    } else {
-        int64_t Bottom = int64_t(ALayout.Height) - AStart;
-        ARect = TRect64{0, Bottom - ALines, AWidth, Bottom};
-    }
+// The caller's buffer seen as an image, and where its rows land in the bitmap.
+struct TLineWindow {
+    TPixelView View;    // the buffer's rows, row 0 the topmost, in the DIB's row order
+    int64_t Top = 0;    // the bitmap row (from the top) of the view's row 0
+    int First = 0;      // the view's rows [First, Last) are rows of the bitmap
+    int Last = 0;
+};
+
+// AStart is below |biHeight|. Rows past scan line |biHeight| - 1 stay outside the view.
+TLineWindow LineWindow(const TDibLayout& ALayout, void* ABits, UINT AStart, UINT ALines, int ABitmapHeight) {
+    const int64_t Above = int64_t(ALayout.Height) - AStart;  // scan lines from AStart to the top, at least 1
+    const int64_t Rows = std::min<int64_t>(ALines, Above);
+    TLineWindow W;
+    W.View = DibView(ALayout, ABits);
+    W.View.Height = int(Rows);
+    // A bottom-up buffer's first row is scan line AStart whatever ALines says;
+    // a top-down one's is scan line AStart + ALines - 1, however far up that is.
+    W.Top = Above - (ALayout.BottomUp ? Rows : int64_t(ALines));
+    W.First = int(std::clamp<int64_t>(-W.Top, 0, Rows));
+    W.Last = int(std::clamp<int64_t>(ABitmapHeight - W.Top, W.First, Rows));
+    return W;
 }
 
-// Scan lines [AStart, AStart + ALines) of the bitmap, as rows from its top.
-TRect64 BitmapRows(const TPixelView& ABitmap, UINT AStart, int ALines, int AWidth) {
-    int64_t Bottom = int64_t(ABitmap.Height) - AStart;
-    return TRect64{0, Bottom - ALines, AWidth, Bottom};
-}
+TRect64 ViewRows(const TLineWindow& AWindow, int AWidth) { return TRect64{0, AWindow.First, AWidth, AWindow.Last}; }
 
-// How many scan lines both sides hold, starting at AStart.
-int LinesToCopy(UINT AStart, UINT ALines, int ADibHeight, int ABitmapHeight) {
-    int64_t Available = std::min<int64_t>(ADibHeight, ABitmapHeight) - int64_t(AStart);
-    if (Available <= 0) return 0;
-    return int(std::min<int64_t>(ALines, Available));
+TRect64 BitmapRows(const TLineWindow& AWindow, int AWidth) {
+    return TRect64{0, AWindow.Top + AWindow.First, AWidth, AWindow.Top + AWindow.Last};
 }
 
 bool HeaderSizeAccepted(DWORD ASize) { return ASize >= sizeof(BITMAPINFOHEADER); }
@@ -67,21 +71,20 @@ int SetDIBits(HDC ADC, HBITMAP ABitmap, UINT AStart, UINT ALines, const void* AB
         SetLastError(Error);
         return 0;
     }
-    int Lines = LinesToCopy(AStart, ALines, Layout.Height, Target->Height);
-    if (Lines == 0) return 0;
-    int Width = std::min(Layout.Width, Target->Width);
-
-    TPixelView Source;
-    TRect64 SrcRect;
-    DibRows(Layout, const_cast<void*>(ABits), AStart, Lines, Width, Source, SrcRect);
-    TRect64 DstRect = BitmapRows(*Target, AStart, Lines, Width);
-    RECT Written;
-    {
-        TTargetLock Lock(*Target);
-        Written = StretchPixels(*Target, DstRect, Target->Bounds(), Source, SrcRect, false, false);
+    if (AStart >= UINT(Layout.Height) || ALines == 0) return 0;  // no scan line of the DIB to write
+    TLineWindow Window = LineWindow(Layout, const_cast<void*>(ABits), AStart, ALines, Target->Height);
+    if (Window.First < Window.Last) {
+        const int Width = std::min(Layout.Width, Target->Width);
+        RECT Written;
+        {
+            TTargetLock Lock(*Target);
+            Written = StretchPixels(*Target, BitmapRows(Window, Width), Target->Bounds(), Window.View,
+                                    ViewRows(Window, Width), false, false);
+        }
+        ReportDirty(*Target, Written);
     }
-    ReportDirty(*Target, Written);
-    return Lines;
+    // Win32 answers the lines asked for, however many of them the bitmap holds.
+    return int(std::min<UINT>(ALines, INT_MAX));
 }
 
 int GetDIBits(HDC ADC, HBITMAP ABitmap, UINT AStart, UINT ALines, void* ABits, BITMAPINFO* AInfo, UINT AUsage) {
@@ -147,19 +150,22 @@ int GetDIBits(HDC ADC, HBITMAP ABitmap, UINT AStart, UINT ALines, void* ABits, B
     H.biSizeImage = DWORD(Layout.ImageSize);
     // Without a buffer or lines to fill, the header, colour table and masks are the answer.
     if (!ABits || ALines == 0) return 1;
-    int Lines = LinesToCopy(AStart, ALines, Layout.Height, Bitmap->Height);
-    if (Lines == 0) return 0;
-    int Width = std::min(Layout.Width, Bitmap->Width);
-
-    TPixelView Out;
-    TRect64 OutRect;
-    DibRows(Layout, ABits, AStart, Lines, Width, Out, OutRect);
-    TRect64 SrcRect = BitmapRows(*Bitmap, AStart, Lines, Width);
-    {
+    // A start past the DIB's last scan line reads nothing and answers 1, as Win32 does.
+    if (AStart >= UINT(Layout.Height)) return 1;
+    // Unlike SetDIBits, the count is cut to the scan lines above the start
+    // first, which moves a top-down buffer's rows.
+    const UINT Lines = std::min<UINT>(ALines, UINT(Layout.Height) - AStart);
+    TLineWindow Window = LineWindow(Layout, ABits, AStart, Lines, Bitmap->Height);
+    // Rows of the DIB that the bitmap does not reach come back as zeros.
+    for (int Y = 0; Y < Window.View.Height; ++Y)
+        if (Y < Window.First || Y >= Window.Last) std::memset(Window.View.Row(Y), 0, Window.View.Stride);
+    if (Window.First < Window.Last) {
+        const int Width = std::min(Layout.Width, Bitmap->Width);
         TTargetLock Lock(*Bitmap);
-        StretchPixels(Out, OutRect, Out.Bounds(), *Bitmap, SrcRect, false, false);
+        StretchPixels(Window.View, ViewRows(Window, Width), Window.View.Bounds(), *Bitmap, BitmapRows(Window, Width),
+                      false, false);
     }
-    return Lines;
+    return Window.Last - Window.First;
 }
 
 }  // namespace Windows

@@ -245,13 +245,13 @@ TEST(FrameCopy, ConvertsOtherDepths) {
     }
 }
 
-TEST(FrameCopy, AnotherSizeIsPlacedFromTheBottomAndClipped) {
+TEST(FrameCopy, AnotherSizeIsPlacedFromTheTopAndClipped) {
     auto Small = MakeTarget(2, 2, Graphics::clRed);
     TFrame F(nullptr, 4, 3);
     F.Fill(0);
     F.CopyFromBitmap(Small.get());
     for (int Y = 0; Y < 3; ++Y)
-        for (int X = 0; X < 4; ++X) EXPECT_EQ(F.GetPixel(X, Y), (X < 2 && Y < 2) ? 0xFF0000u : 0u) << X << "," << Y;
+        for (int X = 0; X < 4; ++X) EXPECT_EQ(F.GetPixel(X, Y), (X < 2 && Y >= 1) ? 0xFF0000u : 0u) << X << "," << Y;
 
     auto Large = MakeTarget(9, 7, Graphics::clBlue);
     TFrame G(nullptr, 5, 3);

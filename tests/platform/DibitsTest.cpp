@@ -85,8 +85,8 @@ TEST(SetDIBits, ConvertsIntoTheBitmapsOwnFormat) {
     EXPECT_EQ(Rgb565.At(1, 0), RGB(8, 4, 0));
 }
 
-// The header claims a 64x64 image; the target holds 8x8. Only the target's
-// share is written, and only the buffer the header describes is read.
+// The header claims a 64x64 image; the target holds 8x8. The tops line up:
+// only the target's share is written, and only the buffer the header describes is read.
 TEST(SetDIBits, LargerSourceFillsOnlyTheTarget) {
     auto Big = [](int X, int Y) { return RGB(BYTE(X * 3), BYTE(Y * 3), BYTE(X + Y)); };
     for (int Height : {64, -64}) {
@@ -94,21 +94,19 @@ TEST(SetDIBits, LargerSourceFillsOnlyTheTarget) {
         for (int Y = 0; Y < 64; ++Y)
             for (int X = 0; X < 64; ++X) Dib.Put(X, Y, Bgr(Big(X, Y)));
         TTarget T(8, 8);
-        EXPECT_EQ(SetAll(T.Bitmap, 0, 64, Dib), 8) << "lines written";
-        // Scan lines count from the bottom on both sides: the target shows the DIB's bottom-left corner.
+        EXPECT_EQ(SetAll(T.Bitmap, 0, 64, Dib), 64) << "the lines asked for";
         for (int Y = 0; Y < 8; ++Y)
-            for (int X = 0; X < 8; ++X) EXPECT_EQ(T.At(X, Y), Big(X, 56 + Y)) << X << "," << Y << " height " << Height;
+            for (int X = 0; X < 8; ++X) EXPECT_EQ(T.At(X, Y), Big(X, Y)) << X << "," << Y << " height " << Height;
     }
 }
 
-TEST(SetDIBits, SmallerSourceLandsBottomLeft) {
+TEST(SetDIBits, SmallerSourceLandsTopLeft) {
     TDib Dib = MakeDib24(3, 2, Pattern);
     TTarget T(8, 8, 32);
     T.Fill(Sentinel);
     EXPECT_EQ(SetAll(T.Bitmap, 0, 2, Dib), 2);
     for (int Y = 0; Y < 8; ++Y)
-        for (int X = 0; X < 8; ++X)
-            EXPECT_EQ(T.At(X, Y), X < 3 && Y >= 6 ? Pattern(X, Y - 6) : Sentinel) << X << "," << Y;
+        for (int X = 0; X < 8; ++X) EXPECT_EQ(T.At(X, Y), X < 3 && Y < 2 ? Pattern(X, Y) : Sentinel) << X << "," << Y;
 }
 
 TEST(SetDIBits, StartAndLineCountPickScanLines) {
@@ -124,9 +122,10 @@ TEST(SetDIBits, StartAndLineCountPickScanLines) {
     for (int Y = 0; Y < 6; ++Y)
         EXPECT_EQ(T.At(0, Y), Y == 2 ? RGB(1, 1, 1) : Y == 1 ? RGB(2, 2, 2) : Sentinel) << "row " << Y;
 
-    // More lines asked for than the header has past the start: only those are read.
+    // More lines asked for than the header has past the start: only those are
+    // read, and the answer is the count asked for, as Win32 answers.
     TDib Short = MakeDib(4, 4, 24, BI_RGB, {}, {}, 2);
-    EXPECT_EQ(SetAll(T.Bitmap, 2, 100, Short), 2);
+    EXPECT_EQ(SetAll(T.Bitmap, 2, 100, Short), 100);
     EXPECT_EQ(SetAll(T.Bitmap, 6, 1, Part), 0) << "starts above the bitmap";
     EXPECT_EQ(SetAll(T.Bitmap, 0, 0, Part), 0);
 }
@@ -264,5 +263,131 @@ TEST(GetDIBits, ReadsRowsInTheAskedFormat) {
     EXPECT_EQ(GetDIBits(0, Pal.Bitmap, 0, 1, Nibbles.Bits.data(), Nibbles.Header(), DIB_RGB_COLORS), 0);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
+
+// Scan lines when the DIB's height is not the bitmap's: the tops line up, a
+// buffer holds just the lines asked for (a bottom-up one from the start line
+// up, a top-down one from the top line down), and the counts are Win32's. An
+// 8 x 8 section of either row order; rows are named by their index from the top.
+namespace ScanLines {
+
+constexpr uint32_t Untouched = 0xAAAAAAAA;
+constexpr int Zero = -1, Kept = -2;
+
+uint32_t BitmapValue(int ATop, int AX) { return uint32_t(0x100 * (ATop + 1) + AX); }
+uint32_t BufferValue(int ARow, int AX) { return uint32_t(0x10000 * (ARow + 1) + AX); }
+
+// An 8 x 8 32-bit section whose row ATop holds BitmapValue(ATop, x).
+struct TSection : TTarget {
+    bool BottomUp;
+    explicit TSection(bool ABottomUp) : TTarget(8, ABottomUp ? 8 : -8, 32), BottomUp(ABottomUp) {}
+    uint32_t* Row(int ATop) { return static_cast<uint32_t*>(Bits) + 8 * (BottomUp ? 7 - ATop : ATop); }
+    void Number() {
+        for (int T = 0; T < 8; ++T)
+            for (int X = 0; X < 8; ++X) Row(T)[X] = BitmapValue(T, X);
+    }
+};
+
+struct TGetCase {
+    int Height;  // of the DIB asked for
+    UINT Start, Lines;
+    int Answer;
+    std::vector<int> Rows;  // each buffer row in memory order: the bitmap row it holds, or Zero; the rest untouched
+};
+
+TEST(GetDIBits, ScanLinesOfAnotherHeight) {
+    const TGetCase Cases[] = {
+        {8, 0, 8, 8, {7, 6, 5, 4, 3, 2, 1, 0}},
+        {8, 1, 5, 5, {6, 5, 4, 3, 2}},
+        {8, 1, 12, 7, {6, 5, 4, 3, 2, 1, 0}},
+        {8, 9, 12, 1, {}},  // a start past the end reads nothing and answers 1
+        {16, 1, 12, 5, {Zero, Zero, Zero, Zero, Zero, Zero, Zero, 7, 6, 5, 4, 3}},
+        {16, 2, 12, 6, {Zero, Zero, Zero, Zero, Zero, Zero, 7, 6, 5, 4, 3, 2}},
+        {16, 2, 3, 0, {Zero, Zero, Zero}},
+        {5, 1, 2, 2, {3, 2}},
+        {-8, 0, 8, 8, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {-8, 1, 5, 5, {2, 3, 4, 5, 6}},
+        {-8, 1, 12, 7, {0, 1, 2, 3, 4, 5, 6}},
+        {-8, 4, 12, 4, {0, 1, 2, 3}},
+        {-8, 3, 13, 5, {0, 1, 2, 3, 4}},
+        {-16, 0, 16, 8, {0, 1, 2, 3, 4, 5, 6, 7, Zero, Zero, Zero, Zero, Zero, Zero, Zero, Zero}},
+        {-16, 1, 12, 5, {3, 4, 5, 6, 7, Zero, Zero, Zero, Zero, Zero, Zero, Zero}},
+        {-16, 5, 12, 8, {0, 1, 2, 3, 4, 5, 6, 7, Zero, Zero, Zero}},
+        {-16, 9, 12, 7, {0, 1, 2, 3, 4, 5, 6}},
+        {-16, 18, 12, 1, {}},
+        {-5, 1, 2, 2, {2, 3}},
+    };
+    for (bool BottomUp : {true, false}) {
+        TSection Bitmap(BottomUp);
+        Bitmap.Number();
+        for (const TGetCase& C : Cases) {
+            TDib Out = MakeDib(8, C.Height, 32);
+            Out.Bits.assign(16 * Out.Stride, 0xAA);
+            std::string What = std::string(BottomUp ? "bottom-up" : "top-down") + " section, height " +
+                               std::to_string(C.Height) + ", start " + std::to_string(C.Start) + ", lines " +
+                               std::to_string(C.Lines);
+            EXPECT_EQ(GetDIBits(0, Bitmap.Bitmap, C.Start, C.Lines, Out.Bits.data(), Out.Header(), DIB_RGB_COLORS),
+                      C.Answer)
+                << What;
+            EXPECT_EQ(Out.Header()->bmiHeader.biSizeImage, DWORD(32 * Out.Rows())) << What;
+            for (int M = 0; M < 16; ++M)
+                for (int X = 0; X < 8; ++X) {
+                    uint32_t V = 0;
+                    std::memcpy(&V, Out.Bits.data() + M * Out.Stride + 4 * X, 4);
+                    const int Want = M < int(C.Rows.size()) ? C.Rows[size_t(M)] : Kept;
+                    const uint32_t Expected = Want == Kept ? Untouched : Want == Zero ? 0 : BitmapValue(Want, X);
+                    ASSERT_EQ(V, Expected) << What << ", buffer row " << M << " column " << X;
+                }
+        }
+    }
+}
+
+struct TSetCase {
+    int Height;  // of the DIB written
+    UINT Start, Lines;
+    std::vector<int> Rows;  // each bitmap row from the top: the buffer row (in memory order) it gets, or Kept
+};
+
+TEST(SetDIBits, ScanLinesOfAnotherHeight) {
+    const int K = Kept;
+    const TSetCase Cases[] = {
+        {8, 0, 8, {7, 6, 5, 4, 3, 2, 1, 0}},
+        {8, 1, 5, {K, K, 4, 3, 2, 1, 0, K}},
+        {16, 1, 12, {K, K, K, 11, 10, 9, 8, 7}},
+        {5, 1, 2, {K, K, 1, 0, K, K, K, K}},
+        {-8, 0, 8, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {-8, 1, 5, {K, K, 0, 1, 2, 3, 4, K}},
+        {-16, 1, 12, {K, K, K, 0, 1, 2, 3, 4}},
+        {-16, 4, 12, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {-16, 5, 12, {1, 2, 3, 4, 5, 6, 7, 8}},  // the buffer's first row would sit above the top
+        {-5, 1, 2, {K, K, 0, 1, K, K, K, K}},
+    };
+    for (bool BottomUp : {true, false}) {
+        TSection Bitmap(BottomUp);
+        for (const TSetCase& C : Cases) {
+            for (int T = 0; T < 8; ++T)
+                for (int X = 0; X < 8; ++X) Bitmap.Row(T)[X] = Untouched;
+            TDib In = MakeDib(8, C.Height, 32, BI_RGB, {}, {}, 16);
+            for (int M = 0; M < 16; ++M)
+                for (int X = 0; X < 8; ++X) {
+                    const uint32_t V = BufferValue(M, X);
+                    std::memcpy(In.Bits.data() + M * In.Stride + 4 * X, &V, 4);
+                }
+            std::string What = std::string(BottomUp ? "bottom-up" : "top-down") + " section, height " +
+                               std::to_string(C.Height) + ", start " + std::to_string(C.Start) + ", lines " +
+                               std::to_string(C.Lines);
+            EXPECT_EQ(SetDIBits(0, Bitmap.Bitmap, C.Start, C.Lines, In.Bits.data(), In.Header(), DIB_RGB_COLORS),
+                      int(C.Lines))
+                << What;
+            for (int T = 0; T < 8; ++T)
+                for (int X = 0; X < 8; ++X) {
+                    const int Want = C.Rows[size_t(T)];
+                    ASSERT_EQ(Bitmap.Row(T)[X], Want == Kept ? Untouched : BufferValue(Want, X))
+                        << What << ", bitmap row " << T << " column " << X;
+                }
+        }
+    }
+}
+
+}  // namespace ScanLines
 
 }  // namespace
