@@ -63,12 +63,6 @@ void CopyPixels(TBitmap* ABitmap, TFrame* AFrame) {
 
 }  // namespace
 
-void BlendRow(const uint8_t* ANormal, const uint8_t* AHigh, uint8_t* AOut, int ACount, unsigned APercent) {
-    const uint16_t WH = static_cast<uint16_t>(APercent), WN = static_cast<uint16_t>(100 - APercent);
-    for (int I = 0; I < ACount; ++I)
-        AOut[I] = static_cast<uint8_t>(RoundDiv100(static_cast<uint16_t>(AHigh[I] * WH + ANormal[I] * WN)));
-}
-
 // ---- TMorphThread -----------------------------------------------------------------
 
 TMorphThread::TMorphThread(Classes::TComponent* AOwner) : TNewThread(AOwner) { AutoInitialize(); }

@@ -28,6 +28,7 @@
 #include "thread/Tvthread.h"
 
 #include "controlmenu/ControlMenu.h"
+#include "morphbitbutton/Blend.h"
 #include "platform/visibility.h"
 
 TOVREN_PUBLIC_BEGIN
@@ -41,26 +42,6 @@ enum TVAlign : uint8_t { vaTop, vaCenter, vaBottom };
 extern const Classes::TEnumInfo ButtonKindInfo;
 extern const Classes::TEnumInfo HAlignInfo;
 extern const Classes::TEnumInfo VAlignInfo;
-
-// ANum / 100 rounded to the nearest integer, an exact half to the even
-// neighbour, for 0 <= ANum <= 25500. The quotient is a 16-bit multiply-high
-// (41944 / 2^22 is 1/100 closely enough over that range), so the row loop below
-// vectorises.
-inline constexpr uint16_t RoundDiv100(uint16_t ANum) {
-    // A 16 x 16 -> high 16 multiply, then a shift: one vector instruction each.
-    const uint16_t Q = static_cast<uint16_t>(static_cast<uint16_t>((uint32_t(ANum) * uint32_t(41944)) >> 16) >> 6);
-    const uint16_t R = static_cast<uint16_t>(ANum - Q * 100);
-    return static_cast<uint16_t>(Q + (R > 50) + ((R == 50) & Q & 1));
-}
-
-// One byte of the cross-fade: (AHigh * APercent + ANormal * (100 - APercent)) / 100,
-// rounded as RoundDiv100 does.
-inline constexpr uint8_t BlendByte(unsigned ANormal, unsigned AHigh, unsigned APercent) {
-    return static_cast<uint8_t>(RoundDiv100(static_cast<uint16_t>(AHigh * APercent + ANormal * (100 - APercent))));
-}
-
-// Blends ACount bytes of two rows into AOut.
-void BlendRow(const uint8_t* ANormal, const uint8_t* AHigh, uint8_t* AOut, int ACount, unsigned APercent);
 
 class TMorphBitButton;
 
