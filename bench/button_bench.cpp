@@ -1,5 +1,10 @@
-// The button's paint (blend target made, blended, blitted and freed) and rebuild,
-// each against memcpy of the blend target's bytes in the same run.
+// The button's paint and rebuild, each against memcpy in the same run:
+//   BM_Paint/<w>/<h>         into its window's 32-bit back buffer, in place;
+//                            against memcpy of that area's bytes (w x h x 4)
+//   BM_PaintGeneric/<w>/<h>  into a 24-bit bitmap section (composed in a frame,
+//                            then blitted); against the same bytes
+//   BM_Loaded/<w>/<h>        the rebuild of the three frames
+// A button wider than the default glyph's 25 pixels stretches it.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -35,14 +40,36 @@ struct TScene {
 
 void BM_Paint(benchmark::State& AState) {
     const int W = static_cast<int>(AState.range(0)), H = static_cast<int>(AState.range(1));
-    TScene Scene(W, H, AState.range(2) != 0);
+    TScene Scene(W, H, W > 25);
     for (auto _ : AState) Scene.Button->Paint();
-    ReportAgainstMemcpy(AState, static_cast<size_t>(frame::Stride24(W)) * H);
+    ReportAgainstMemcpy(AState, static_cast<size_t>(W) * 4 * H);
+}
+
+void BM_PaintGeneric(benchmark::State& AState) {
+    const int W = static_cast<int>(AState.range(0)), H = static_cast<int>(AState.range(1));
+    TScene Scene(W, H, W > 25);
+    Windows::BITMAPINFO Info{};
+    Info.bmiHeader.biSize = sizeof(Windows::BITMAPINFOHEADER);
+    Info.bmiHeader.biWidth = W;
+    Info.bmiHeader.biHeight = H;
+    Info.bmiHeader.biPlanes = 1;
+    Info.bmiHeader.biBitCount = 24;
+    void* Bits = nullptr;
+    const Windows::HBITMAP Bitmap = Windows::CreateDIBSection(0, &Info, Windows::DIB_RGB_COLORS, &Bits, 0, 0);
+    const Windows::HDC DC = Windows::CreateCompatibleDC(0);
+    const Windows::HGDIOBJ Old = Windows::SelectObject(DC, Bitmap);
+    Scene.Button->Canvas()->SetHandle(DC);
+    for (auto _ : AState) Scene.Button->Paint();
+    Scene.Button->Canvas()->SetHandle(0);
+    Windows::SelectObject(DC, Old);
+    Windows::DeleteObject(Bitmap);
+    Windows::DeleteDC(DC);
+    ReportAgainstMemcpy(AState, static_cast<size_t>(W) * 4 * H);
 }
 
 void BM_Loaded(benchmark::State& AState) {
     const int W = static_cast<int>(AState.range(0)), H = static_cast<int>(AState.range(1));
-    TScene Scene(W, H, AState.range(2) != 0);
+    TScene Scene(W, H, W > 25);
     for (auto _ : AState) Scene.Button->Loaded();
     // A rebuild writes three frames of the control's size.
     ReportAgainstMemcpy(AState, 3 * static_cast<size_t>(frame::Stride24(W)) * H);
@@ -50,5 +77,6 @@ void BM_Loaded(benchmark::State& AState) {
 
 }  // namespace
 
-BENCHMARK(BM_Paint)->Args({25, 18, 0})->Args({1920, 1080, 1})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Loaded)->Args({77, 81, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Paint)->Args({25, 18})->Args({77, 81})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintGeneric)->Args({25, 18})->Args({77, 81})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Loaded)->Args({77, 81})->Unit(benchmark::kMicrosecond);

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/pixel_view.h"
+
 namespace MorphBitButton {
 
 using frame::TFrame;
@@ -443,6 +445,46 @@ void TMorphBitButton::Loaded() {
     ++FPreparations;
 }
 
+bool TMorphBitButton::PaintDirect(unsigned APercent) {
+    const int W = FNormal->Width(), H = FNormal->Height();
+    // A frame without memory reads as black: the frame path has that.
+    if (W > 0 && H > 0 && (FNormal->Bits() == nullptr || FHighlighted->Bits() == nullptr)) return false;
+    int X = 0, Yb = 0;
+    GetOffset(X, Yb, W, H, true);
+    const int Top = Height() - H - Yb;
+    const uint32_t Background = frame::ColorToPixel(FColor);
+    const int CW = Width(), CH = Height();
+    bool Direct = false;
+    Windows::PaintPixels(Canvas()->Handle(), [&](const Windows::TDCPixels& APixels) -> Windows::RECT {
+        if (!APixels.Pixels.Format.IsBgrx32()) return Windows::RECT{0, 0, 0, 0};
+        Direct = true;
+        const Windows::RECT& Clip = APixels.Clip;
+        const int64_t Ox = APixels.Origin.x, Oy = APixels.Origin.y;
+        // The control, and the image in it, in the pixels' coordinates, cut to the clip.
+        const int L = int(std::max<int64_t>(Ox, Clip.left)), R = int(std::min<int64_t>(Ox + CW, Clip.right));
+        const int T = int(std::max<int64_t>(Oy, Clip.top)), B = int(std::min<int64_t>(Oy + CH, Clip.bottom));
+        if (L >= R || T >= B) return Windows::RECT{0, 0, 0, 0};
+        const int IL = int(std::clamp<int64_t>(Ox + X, L, R)), IR = int(std::clamp<int64_t>(Ox + X + W, IL, R));
+        const int IT = int(std::clamp<int64_t>(Oy + Top, T, B)), IB = int(std::clamp<int64_t>(Oy + Top + H, IT, B));
+        const size_t FirstColumn = static_cast<size_t>(IL - (Ox + X)) * 3;
+        for (int Y = T; Y < B; ++Y) {
+            auto* Row = reinterpret_cast<uint32_t*>(APixels.Pixels.Row(Y));
+            if (Y < IT || Y >= IB || IL == IR) {
+                std::fill(Row + L, Row + R, Background);
+                continue;
+            }
+            std::fill(Row + L, Row + IL, Background);
+            // The frames' rows are bottom-up.
+            const int MemoryRow = H - 1 - int(Y - (Oy + Top));
+            BlendRowBgrx(FNormal->ScanLine(MemoryRow) + FirstColumn, FHighlighted->ScanLine(MemoryRow) + FirstColumn,
+                         Row + IL, IR - IL, APercent);
+            std::fill(Row + IR, Row + R, Background);
+        }
+        return Windows::RECT{L, T, R, B};
+    });
+    return Direct;
+}
+
 void TMorphBitButton::Paint() {
     std::lock_guard<std::recursive_mutex> Guard(FPaintLock);
     if (FDestroying || FNormal == nullptr) return;
@@ -451,6 +493,9 @@ void TMorphBitButton::Paint() {
     const unsigned P = static_cast<unsigned>(FPercent.load(std::memory_order_relaxed));
     const int W = FNormal->Width(), H = FNormal->Height();
     if (Enabled()) {
+        if (PaintDirect(P)) return;
+        // Other pixels than a window's: composed in a frame of the control's
+        // size and blitted, converted to the target's format on the way.
         TFrame Target(Canvas(), Width(), Height());
         Target.Fill(frame::ColorToPixel(FColor));
         int X = 0, Yb = 0;

@@ -177,6 +177,10 @@ private:
     // (Loaded) and a paint; nothing while the owner's form file is read.
     void Reprepare();
     void CaptionAction();
+    // The enabled picture at APercent composed straight into the canvas's
+    // pixels when they are 32-bit 0x00RRGGBB (a window's back buffer): false,
+    // drawing nothing, for other pixels.
+    bool PaintDirect(unsigned APercent);
     // The owner as a form; EInvalidOperation naming the button when it is not one.
     Forms::TCustomForm& OwnerForm() const;
 

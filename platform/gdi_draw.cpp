@@ -120,4 +120,18 @@ BOOL Rectangle(HDC ADC, int ALeft, int ATop, int ARight, int ABottom) {
     return TRUE;
 }
 
+BOOL PaintPixels(HDC ADC, TPaintPixelsProc AProc, void* AContext) {
+    TDrawState State;
+    if (!ReadDrawState(ADC, State, true)) return FALSE;
+    const TDCPixels Pixels{*State.Target, State.Origin, State.Clip};
+    RECT Written;
+    {
+        TTargetLock Lock(*State.Target);
+        Written = AProc(Pixels, AContext);
+    }
+    // Damage outside the clip would be a caller's fault: it is not reported.
+    ReportDirty(*State.Target, Intersect(Written, State.Clip));
+    return TRUE;
+}
+
 }  // namespace Windows

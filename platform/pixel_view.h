@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -72,6 +73,37 @@ struct TPixelView {
 // bytes B, G, R, X), rows top-down: the format of windows' back buffers and of
 // everything the display backends present.
 TPixelView Bgrx32View(uint8_t* ABits, int AWidth, int AHeight, size_t AStride);
+
+// ---- painting on a DC's pixels directly -------------------------------------
+//
+// For code that composes a whole picture itself and wants no bitmap in
+// between (a window's back buffer is written in place): the pixels a DC draws
+// on, where the DC's (0, 0) lies in them (its viewport origin included), and
+// its clip in the pixels' coordinates (inside them; nothing outside the clip
+// may be written).
+struct TDCPixels {
+    TPixelView Pixels;
+    POINT Origin;
+    RECT Clip;
+};
+
+// Calls AProc with the DC's pixels under the lock that every drawing call on
+// them takes, so other threads' drawing and the presenting of a window wait
+// until it returns. AProc returns the rectangle it wrote, in the pixels'
+// coordinates (an empty one for none), which is then reported as drawn like any
+// drawing call's. FALSE for a bad DC (ERROR_INVALID_HANDLE) or one with nothing
+// to draw on (ERROR_INVALID_PARAMETER); AProc is not called then.
+using TPaintPixelsProc = RECT (*)(const TDCPixels& APixels, void* AContext);
+BOOL PaintPixels(HDC ADC, TPaintPixelsProc AProc, void* AContext);
+
+// The same with any callable taking const TDCPixels& and returning RECT.
+template <class F>
+BOOL PaintPixels(HDC ADC, F&& APaint) {
+    using TCallable = std::remove_reference_t<F>;
+    return PaintPixels(
+        ADC, [](const TDCPixels& APixels, void* AContext) -> RECT { return (*static_cast<TCallable*>(AContext))(APixels); },
+        const_cast<void*>(static_cast<const void*>(&APaint)));
+}
 
 }  // namespace Windows
 
