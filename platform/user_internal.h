@@ -159,6 +159,7 @@ struct TState {
     TPopupMenuObserver PopupMenuObserver;  // main thread; ShutdownWindowLayer removes it
 
     std::atomic<bool> FlushPending{false};
+    std::chrono::steady_clock::time_point LastFlush{};  // main thread: when FlushBuffers last presented
     std::atomic<std::thread::id> MainThread{};
     uint64_t PassCounter = 0;  // main thread
     uint64_t CurrentPass = 0;
@@ -240,6 +241,10 @@ void ResizeBuffer(TWindow* AWindow);
 HWND NextPaint(HWND AFilter);
 // Shows what was drawn since the last call (main thread).
 void FlushBuffers();
+// A loop waiting for messages shows what other threads draw at most once a
+// frame: milliseconds until the pending drawing is due to be shown (0: now;
+// -1: nothing is pending). A loop that looks without waiting shows it at once.
+int FlushDelay();
 // Sends WM_PAINT and validates what the handler left (DispatchMessageA, UpdateWindow).
 void PaintWindow(HWND AWindow);
 

@@ -9,6 +9,8 @@ namespace Windows::User {
 namespace {
 
 constexpr size_t MaxDirtyRects = 32;
+// One frame of a 60 Hz display.
+constexpr std::chrono::microseconds FrameInterval{16667};
 
 RECT Offset(const RECT& R, int DX, int DY) { return RECT{R.left + DX, R.top + DY, R.right + DX, R.bottom + DY}; }
 
@@ -181,8 +183,17 @@ HWND NextPaint(HWND AFilter) {
     return 0;
 }
 
+int FlushDelay() {
+    TState& S = State();
+    if (!S.FlushPending) return -1;
+    const auto Due = S.LastFlush + FrameInterval, Now = std::chrono::steady_clock::now();
+    if (Due <= Now) return 0;
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(Due - Now).count()) + 1;
+}
+
 void FlushBuffers() {
     if (!State().FlushPending.exchange(false)) return;
+    bool Presented = false;
     std::vector<PWindow> Tops;
     {
         TTreeLock Lock = LockTree();
@@ -201,8 +212,10 @@ void FlushBuffers() {
             std::lock_guard Lock(B->Mutex);
             Presenter.Present(B->Target, Dirty);
         }
+        Presented = true;
         if (ShownBefore == 0 && Presenter.FramesShown() > 0) PostMessageA(W->Handle, WM_FRAMESHOWN, 0, 0);
     }
+    if (Presented) State().LastFlush = std::chrono::steady_clock::now();
 }
 
 void PaintWindow(HWND AWindow) {

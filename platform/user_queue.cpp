@@ -174,7 +174,9 @@ bool LoopThread() {
     return false;
 }
 
-bool Take(MSG& AMsg, const TFilter& AFilter, bool ARemove) {
+// APaced: the caller waits for messages (GetMessageA), so drawing is shown at
+// most once a frame (see FlushDelay); a caller that only looks shows it now.
+bool Take(MSG& AMsg, const TFilter& AFilter, bool ARemove, bool APaced = false) {
     TState& S = State();
     ClaimMainThread();
     if (S.DisplayLost) RaiseDisplayLost();
@@ -183,7 +185,7 @@ bool Take(MSG& AMsg, const TFilter& AFilter, bool ARemove) {
     // What has been painted goes to the display once nothing is left to paint:
     // a form and its controls paint one message each, and showing each of
     // their pictures on its own would only be overtaken by the next.
-    if (NextPaint(AFilter.Window) == 0) FlushBuffers();
+    if (NextPaint(AFilter.Window) == 0 && (!APaced || FlushDelay() == 0)) FlushBuffers();
     if (TakePosted(AMsg, AFilter, ARemove)) return true;
     if (HWND P = NextPaint(AFilter.Window)) {
         MSG M{P, WM_PAINT, 0, 0, 0, POINT{0, 0}, 0};
@@ -205,7 +207,7 @@ bool HasWork() {
             return true;
         }
     }
-    return S.FlushPending || S.DisplayLost || NextTimerDelay() == 0 || NextPaint(0) != 0;
+    return FlushDelay() == 0 || S.DisplayLost || NextTimerDelay() == 0 || NextPaint(0) != 0;
 }
 
 // Waits at most ATimeoutMs (<0: for ever) for the loop to have something to do.
@@ -213,8 +215,10 @@ bool WaitForWork(int ATimeoutMs) {
     TState& S = State();
     ClaimMainThread();
     if (HasWork()) return true;
-    int Timer = NextTimerDelay();
-    int Timeout = ATimeoutMs < 0 ? Timer : (Timer < 0 ? ATimeoutMs : std::min(Timer, ATimeoutMs));
+    // The nearest of the caller's limit, the next timer and drawing due to be shown (-1: none).
+    int Timeout = ATimeoutMs;
+    for (int Due : {NextTimerDelay(), FlushDelay()})
+        if (Due >= 0) Timeout = Timeout < 0 ? Due : std::min(Timeout, Due);
     std::shared_ptr<Backend::IBackend> B;
     {
         std::lock_guard Lock(S.BackendMutex);
@@ -392,7 +396,7 @@ BOOL GetMessageA(MSG* AMsg, HWND AWindow, UINT AFilterMin, UINT AFilterMax) {
     if (!LoopThread()) return -1;
     TFilter Filter{AWindow, AFilterMin, AFilterMax};
     for (;;) {
-        if (Take(*AMsg, Filter, true)) return AMsg->message == WM_QUIT ? FALSE : TRUE;
+        if (Take(*AMsg, Filter, true, true)) return AMsg->message == WM_QUIT ? FALSE : TRUE;
         WaitForWork(-1);
     }
 }
