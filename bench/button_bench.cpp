@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "BenchUtil.h"
+#include "Dib24Target.h"
 #include "classlib/Forms.h"
 #include "morphbitbutton/MorphBitButton.h"
 #include "platform/backends/headless/headless.h"
@@ -48,22 +49,10 @@ void BM_Paint(benchmark::State& AState) {
 void BM_PaintGeneric(benchmark::State& AState) {
     const int W = static_cast<int>(AState.range(0)), H = static_cast<int>(AState.range(1));
     TScene Scene(W, H, W > 25);
-    Windows::BITMAPINFO Info{};
-    Info.bmiHeader.biSize = sizeof(Windows::BITMAPINFOHEADER);
-    Info.bmiHeader.biWidth = W;
-    Info.bmiHeader.biHeight = H;
-    Info.bmiHeader.biPlanes = 1;
-    Info.bmiHeader.biBitCount = 24;
-    void* Bits = nullptr;
-    const Windows::HBITMAP Bitmap = Windows::CreateDIBSection(0, &Info, Windows::DIB_RGB_COLORS, &Bits, 0, 0);
-    const Windows::HDC DC = Windows::CreateCompatibleDC(0);
-    const Windows::HGDIOBJ Old = Windows::SelectObject(DC, Bitmap);
-    Scene.Button->Canvas()->SetHandle(DC);
+    TDib24Target Target(W, H);
+    Scene.Button->Canvas()->SetHandle(Target.DC());
     for (auto _ : AState) Scene.Button->Paint();
     Scene.Button->Canvas()->SetHandle(0);
-    Windows::SelectObject(DC, Old);
-    Windows::DeleteObject(Bitmap);
-    Windows::DeleteDC(DC);
     ReportAgainstMemcpy(AState, static_cast<size_t>(W) * 4 * H);
 }
 

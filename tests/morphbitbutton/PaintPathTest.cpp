@@ -2,10 +2,10 @@
 // a frame and a blit: both ways give the same picture.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "ButtonFixture.h"
+#include "Dib24Target.h"
 
 using namespace ButtonTest;
 
@@ -21,31 +21,6 @@ struct PathCase {
     Graphics::TColor Color;
 };
 
-// A 24-bit bitmap section in a memory DC: pixels that are not a window's.
-struct TMemoryTarget {
-    Windows::HDC DC = Windows::CreateCompatibleDC(0);
-    Windows::HBITMAP Bitmap = 0;
-    Windows::HGDIOBJ Old = 0;
-    TMemoryTarget(int AWidth, int AHeight) {
-        Windows::BITMAPINFO Info{};
-        Info.bmiHeader.biSize = sizeof(Windows::BITMAPINFOHEADER);
-        Info.bmiHeader.biWidth = AWidth;
-        Info.bmiHeader.biHeight = AHeight;
-        Info.bmiHeader.biPlanes = 1;
-        Info.bmiHeader.biBitCount = 24;
-        void* Bits = nullptr;
-        Bitmap = Windows::CreateDIBSection(0, &Info, Windows::DIB_RGB_COLORS, &Bits, 0, 0);
-        Old = Windows::SelectObject(DC, Bitmap);
-        std::memset(Bits, 0x5A, size_t(frame::Stride24(AWidth)) * size_t(AHeight));
-    }
-    ~TMemoryTarget() {
-        Windows::SelectObject(DC, Old);
-        Windows::DeleteObject(Bitmap);
-        Windows::DeleteDC(DC);
-    }
-    Windows::COLORREF At(int X, int Y) const { return Windows::GetPixel(DC, X, Y); }
-};
-
 class PaintPaths : public ButtonFixture, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(PaintPaths, WindowAndMemoryShowTheSamePicture) {
@@ -56,11 +31,12 @@ TEST_P(PaintPaths, WindowAndMemoryShowTheSamePicture) {
     B->SetVAlign(C.V);
     B->SetStretch(C.Stretch);
     if (C.StripWidth > 0) B->SetGlyph(CodedStrip(C.StripWidth, C.StripHeight).get());
-    TMemoryTarget Memory(C.Width, C.Height);
+    // Pixels that are no window's: the frame-and-blit way.
+    TDib24Target Memory(C.Width, C.Height, 0x5A);
     for (int P : {0, 37, 100}) {
         B->SetPercent(P);
         Windows::ProcessMessages();
-        B->Canvas()->SetHandle(Memory.DC);
+        B->Canvas()->SetHandle(Memory.DC());
         B->Paint();
         B->Canvas()->SetHandle(0);
         for (int Y = 0; Y < C.Height; ++Y)
