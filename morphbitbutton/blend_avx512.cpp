@@ -24,15 +24,21 @@ namespace MorphBitButton::BlendSimd {
 
 namespace {
 
-// 16-bit numerators (up to 25500) to their quotients by 100, nearest, a half
-// to even: the quotient by multiply-high, then up by one when
-// remainder + (quotient & 1) > 50.
+// Num / 100, nearest, a half to even, for 16-bit numerators up to 25500:
+// Y = mulhi(2 Num + 100, 41944) is (Num + 50) x 83888 / 2^16, whose top bits
+// (from bit 7) are floor((Num + 50) / 100) and whose low 7 bits are zero
+// exactly when Num + 50 is a multiple of 100, i.e. Num is a half (83888 / 2^23
+// is 1/100 closely enough for that up to 25550). A half rounds to the even
+// neighbour, which is that quotient with its lowest bit (bit 7 of Y) cleared;
+// Y - 1 borrows through bit 7 exactly on a half, so Y & ((Y - 1) | ~0x80)
+// clears it then and only then. The tests check it on every input.
 inline __m512i Div100(__m512i ANum) {
-    const __m512i Q = _mm512_srli_epi16(_mm512_mulhi_epu16(ANum, _mm512_set1_epi16(static_cast<short>(41944))), 6);
-    const __m512i R = _mm512_sub_epi16(ANum, _mm512_mullo_epi16(Q, _mm512_set1_epi16(100)));
-    const __m512i One = _mm512_set1_epi16(1);
-    const __mmask32 Up = _mm512_cmpgt_epu16_mask(_mm512_add_epi16(R, _mm512_and_si512(Q, One)), _mm512_set1_epi16(50));
-    return _mm512_mask_add_epi16(Q, Up, Q, One);
+    const __m512i Y = _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_add_epi16(ANum, ANum), _mm512_set1_epi16(100)),
+                                         _mm512_set1_epi16(static_cast<short>(41944)));
+    // Y & ((Y - 1) | 0xFF7F) in one instruction (truth table A & (B | C)).
+    const __m512i Kept = _mm512_ternarylogic_epi32(Y, _mm512_sub_epi16(Y, _mm512_set1_epi16(1)),
+                                                   _mm512_set1_epi16(static_cast<short>(0xFF7F)), 0xE0);
+    return _mm512_srli_epi16(Kept, 7);
 }
 
 // Normal and high bytes interleaved, times the byte pair (100 - P, P): the

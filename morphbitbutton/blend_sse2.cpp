@@ -46,12 +46,19 @@ struct TWeights {
     __m128i Normal, High;
 };
 
-// Eight 16-bit numerators (up to 25500) to their rounded quotients by 100.
+// Num / 100, nearest, a half to even, for 16-bit numerators up to 25500:
+// Y = mulhi(2 Num + 100, 41944) is (Num + 50) x 83888 / 2^16, whose top bits
+// (from bit 7) are floor((Num + 50) / 100) and whose low 7 bits are zero
+// exactly when Num + 50 is a multiple of 100, i.e. Num is a half (83888 / 2^23
+// is 1/100 closely enough for that up to 25550). A half rounds to the even
+// neighbour, which is that quotient with its lowest bit (bit 7 of Y) cleared;
+// Y - 1 borrows through bit 7 exactly on a half, so Y & ((Y - 1) | ~0x80)
+// clears it then and only then. The tests check it on every input.
 inline __m128i Div100(__m128i ANum) {
-    const __m128i Q = _mm_srli_epi16(_mm_mulhi_epu16(ANum, _mm_set1_epi16(static_cast<short>(41944))), 6);
-    const __m128i R = _mm_sub_epi16(ANum, _mm_mullo_epi16(Q, _mm_set1_epi16(100)));
-    const __m128i Up = _mm_cmpgt_epi16(_mm_add_epi16(R, _mm_and_si128(Q, _mm_set1_epi16(1))), _mm_set1_epi16(50));
-    return _mm_sub_epi16(Q, Up);
+    const __m128i Y = _mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(ANum, ANum), _mm_set1_epi16(100)),
+                                      _mm_set1_epi16(static_cast<short>(41944)));
+    const __m128i Keep = _mm_or_si128(_mm_sub_epi16(Y, _mm_set1_epi16(1)), _mm_set1_epi16(static_cast<short>(0xFF7F)));
+    return _mm_srli_epi16(_mm_and_si128(Y, Keep), 7);
 }
 
 inline __m128i Blend16(__m128i ANormal, __m128i AHigh, const TWeights& AW) {
