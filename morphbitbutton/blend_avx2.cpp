@@ -86,6 +86,9 @@ inline short WeightPair(unsigned APercent) { return static_cast<short>((100 - AP
 inline __m256i Load(const uint8_t* AAt) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(AAt)); }
 inline __m128i Load16(const uint8_t* AAt) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(AAt)); }
 
+// From this many bytes on, a run's output goes past the caches.
+constexpr int StreamBytes = 1 << 20;
+
 // Eight 3-byte pixels (24 bytes, no more read) as 32-bit pixels with a zero
 // top byte: pixels 0..3 from bytes 0..11 of the low lane, 4..7 from bytes
 // 4..15 of the high lane (loaded from byte 8).
@@ -106,6 +109,19 @@ void RowAvx2(const uint8_t* ANormal, const uint8_t* AHigh, uint8_t* AOut, int AC
     }
     const __m256i W = _mm256_set1_epi16(WeightPair(APercent));
     int I = 0;
+    if (ACount >= StreamBytes) {
+        // A run larger than the caches: the bytes up to a 32-byte boundary of
+        // the output one by one, then stores that bypass the caches.
+        I = static_cast<int>(-reinterpret_cast<uintptr_t>(AOut) & 31);
+        TailRow(ANormal, AHigh, AOut, I, APercent);
+        for (; I + 64 <= ACount; I += 64) {
+            const __m256i A = Blend32(Load(ANormal + I), Load(AHigh + I), W);
+            const __m256i B = Blend32(Load(ANormal + I + 32), Load(AHigh + I + 32), W);
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(AOut + I), A);
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(AOut + I + 32), B);
+        }
+        _mm_sfence();
+    }
     for (; I + 64 <= ACount; I += 64) {
         const __m256i A = Blend32(Load(ANormal + I), Load(AHigh + I), W);
         const __m256i B = Blend32(Load(ANormal + I + 32), Load(AHigh + I + 32), W);

@@ -67,6 +67,9 @@ inline __m512i LoadWiden16(const uint8_t* AAt, int APixels) {
 
 inline __m512i Load(const uint8_t* AAt) { return _mm512_loadu_si512(AAt); }
 
+// From this many bytes on, a run's output goes past the caches.
+constexpr int StreamBytes = 1 << 20;
+
 }  // namespace
 
 void RowAvx512(const uint8_t* ANormal, const uint8_t* AHigh, uint8_t* AOut, int ACount, unsigned APercent) {
@@ -77,6 +80,23 @@ void RowAvx512(const uint8_t* ANormal, const uint8_t* AHigh, uint8_t* AOut, int 
     }
     const __m512i W = _mm512_set1_epi16(static_cast<short>((100 - APercent) | (APercent << 8)));
     int I = 0;
+    if (ACount >= StreamBytes) {
+        // A run larger than the caches: the bytes up to a 64-byte boundary of
+        // the output through masks, then stores that bypass the caches.
+        const int Head = static_cast<int>(-reinterpret_cast<uintptr_t>(AOut) & 63);
+        if (Head > 0) {
+            const __mmask64 M = FirstBits(Head);
+            _mm512_mask_storeu_epi8(
+                AOut, M, Blend64(_mm512_maskz_loadu_epi8(M, ANormal), _mm512_maskz_loadu_epi8(M, AHigh), W));
+        }
+        for (I = Head; I + 128 <= ACount; I += 128) {
+            const __m512i A = Blend64(Load(ANormal + I), Load(AHigh + I), W);
+            const __m512i B = Blend64(Load(ANormal + I + 64), Load(AHigh + I + 64), W);
+            _mm512_stream_si512(reinterpret_cast<__m512i*>(AOut + I), A);
+            _mm512_stream_si512(reinterpret_cast<__m512i*>(AOut + I + 64), B);
+        }
+        _mm_sfence();
+    }
     for (; I + 128 <= ACount; I += 128) {
         const __m512i A = Blend64(Load(ANormal + I), Load(AHigh + I), W);
         const __m512i B = Blend64(Load(ANormal + I + 64), Load(AHigh + I + 64), W);

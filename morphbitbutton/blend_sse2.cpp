@@ -73,6 +73,9 @@ inline __m128i Blend16(__m128i ANormal, __m128i AHigh, const TWeights& AW) {
 inline __m128i Load(const uint8_t* AAt) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(AAt)); }
 inline void Store(void* AAt, __m128i AValue) { _mm_storeu_si128(reinterpret_cast<__m128i*>(AAt), AValue); }
 
+// From this many bytes on, a run's output goes past the caches.
+constexpr int StreamBytes = 1 << 20;
+
 // Four 3-byte pixels in bytes 0..11 to four 32-bit pixels with a zero top byte.
 inline __m128i Widen4(__m128i AV) {
     const __m128i Px = _mm_setr_epi32(0x00FFFFFF, 0, 0, 0);
@@ -91,6 +94,19 @@ void RowSse2(const uint8_t* ANormal, const uint8_t* AHigh, uint8_t* AOut, int AC
     }
     const TWeights W{_mm_set1_epi16(static_cast<short>(100 - APercent)), _mm_set1_epi16(static_cast<short>(APercent))};
     int I = 0;
+    if (ACount >= StreamBytes) {
+        // A run larger than the caches: the bytes up to a 16-byte boundary of
+        // the output one by one, then stores that bypass the caches.
+        I = static_cast<int>(-reinterpret_cast<uintptr_t>(AOut) & 15);
+        TailRow(ANormal, AHigh, AOut, I, APercent);
+        for (; I + 32 <= ACount; I += 32) {
+            const __m128i A = Blend16(Load(ANormal + I), Load(AHigh + I), W);
+            const __m128i B = Blend16(Load(ANormal + I + 16), Load(AHigh + I + 16), W);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(AOut + I), A);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(AOut + I + 16), B);
+        }
+        _mm_sfence();
+    }
     for (; I + 32 <= ACount; I += 32) {
         const __m128i A = Blend16(Load(ANormal + I), Load(AHigh + I), W);
         const __m128i B = Blend16(Load(ANormal + I + 16), Load(AHigh + I + 16), W);

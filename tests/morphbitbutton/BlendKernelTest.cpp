@@ -3,6 +3,7 @@
 // its rows; and TOVREN_SIMD picks the kernel it names when it can.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -134,6 +135,27 @@ TEST_P(BlendKernel, RowMayWriteOverEitherInput) {
                 ASSERT_EQ(Out[I], BlendByte(N[I], H[I], P))
                     << (IntoNormal ? "into normal" : "into high") << ", byte " << I << ", percent " << P;
         }
+}
+
+TEST_P(BlendKernel, RowOfMoreBytesThanTheCachesHoldMatchesTheRule) {
+    // Runs of a few megabytes take another path (stores past the caches, from
+    // an aligned output byte): every output start within a vector, both ends.
+    const int Len = (3 << 20) + 45;
+    std::vector<uint8_t> N(Len), H(Len);
+    for (int I = 0; I < Len; ++I) {
+        N[I] = static_cast<uint8_t>(I * 13 + (I >> 16));
+        H[I] = static_cast<uint8_t>(I * 7 + (I >> 11));
+    }
+    std::vector<uint8_t> Out(Len + 64 + 64);
+    for (int OutOff : {0, 1, 31, 33, 63}) {
+        const unsigned P = 1 + unsigned(OutOff) * 3 / 2;
+        std::fill(Out.begin(), Out.end(), uint8_t(0xA5));
+        K->Row(N.data(), H.data(), Out.data() + OutOff, Len, P);
+        for (int I = 0; I < Len; ++I)
+            ASSERT_EQ(Out[OutOff + I], BlendByte(N[I], H[I], P)) << "output start " << OutOff << ", byte " << I;
+        for (int I = 0; I < OutOff; ++I) ASSERT_EQ(Out[I], 0xA5) << "before the run";
+        for (size_t I = OutOff + Len; I < Out.size(); ++I) ASSERT_EQ(Out[I], 0xA5) << "after the run";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, BlendKernel, testing::ValuesIn(AllKernels),
