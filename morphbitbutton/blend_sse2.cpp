@@ -42,8 +42,12 @@ void TailBgrx(const uint8_t* ANormal, const uint8_t* AHigh, uint32_t* AOut, int 
     }
 }
 
+// 2 (100 - P) and 2 P.
 struct TWeights {
     __m128i Normal, High;
+    explicit TWeights(unsigned APercent)
+        : Normal(_mm_set1_epi16(static_cast<short>(200 - 2 * APercent))),
+          High(_mm_set1_epi16(static_cast<short>(2 * APercent))) {}
 };
 
 // Num / 100, nearest, a half to even, for 16-bit numerators up to 25500:
@@ -54,18 +58,18 @@ struct TWeights {
 // neighbour, which is that quotient with its lowest bit (bit 7 of Y) cleared;
 // Y - 1 borrows through bit 7 exactly on a half, so Y & ((Y - 1) | ~0x80)
 // clears it then and only then. The tests check it on every input.
-inline __m128i Div100(__m128i ANum) {
-    const __m128i Y = _mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(ANum, ANum), _mm_set1_epi16(100)),
-                                      _mm_set1_epi16(static_cast<short>(41944)));
+// Takes 2 Num + 100 (the weights come doubled, so that is one addition here).
+inline __m128i Div100(__m128i ATwiceNumPlus100) {
+    const __m128i Y = _mm_mulhi_epu16(ATwiceNumPlus100, _mm_set1_epi16(static_cast<short>(41944)));
     const __m128i Keep = _mm_or_si128(_mm_sub_epi16(Y, _mm_set1_epi16(1)), _mm_set1_epi16(static_cast<short>(0xFF7F)));
     return _mm_srli_epi16(_mm_and_si128(Y, Keep), 7);
 }
 
 inline __m128i Blend16(__m128i ANormal, __m128i AHigh, const TWeights& AW) {
-    const __m128i Z = _mm_setzero_si128();
-    const __m128i Lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(ANormal, Z), AW.Normal),
+    const __m128i Z = _mm_setzero_si128(), C100 = _mm_set1_epi16(100);
+    const __m128i Lo = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(ANormal, Z), AW.Normal), C100),
                                      _mm_mullo_epi16(_mm_unpacklo_epi8(AHigh, Z), AW.High));
-    const __m128i Hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(ANormal, Z), AW.Normal),
+    const __m128i Hi = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(ANormal, Z), AW.Normal), C100),
                                      _mm_mullo_epi16(_mm_unpackhi_epi8(AHigh, Z), AW.High));
     return _mm_packus_epi16(Div100(Lo), Div100(Hi));
 }
@@ -92,7 +96,7 @@ void RowSse2(const uint8_t* ANormal, const uint8_t* AHigh, uint8_t* AOut, int AC
         if (From != AOut && ACount > 0) __builtin_memmove(AOut, From, static_cast<unsigned>(ACount));
         return;
     }
-    const TWeights W{_mm_set1_epi16(static_cast<short>(100 - APercent)), _mm_set1_epi16(static_cast<short>(APercent))};
+    const TWeights W(APercent);
     int I = 0;
     if (ACount >= StreamBytes) {
         // A run larger than the caches: the bytes up to a 16-byte boundary of
@@ -121,7 +125,7 @@ void RowSse2(const uint8_t* ANormal, const uint8_t* AHigh, uint8_t* AOut, int AC
 }
 
 void RowBgrxSse2(const uint8_t* ANormal, const uint8_t* AHigh, uint32_t* AOut, int APixels, unsigned APercent) {
-    const TWeights W{_mm_set1_epi16(static_cast<short>(100 - APercent)), _mm_set1_epi16(static_cast<short>(APercent))};
+    const TWeights W(APercent);
     int I = 0;
     // Sixteen pixels a step: 48 bytes blended, then spread to 64.
     for (; I + 16 <= APixels; I += 16) {
