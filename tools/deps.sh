@@ -37,6 +37,13 @@ TOVREN_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 tovren_install_fuzz_deps() { tovren_install_packages "${TOVREN_FUZZ_PACKAGES[@]}"; }
 
+# Optional, for bench/blend_bench.cpp alone, which compares the blend with
+# pixman and libyuv when they are there. Not installed by default:
+#   (source tools/deps.sh && tovren_install_bench_deps)
+TOVREN_BENCH_PACKAGES=(libpixman-1-dev libyuv-dev)
+
+tovren_install_bench_deps() { tovren_install_packages "${TOVREN_BENCH_PACKAGES[@]}"; }
+
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   tovren_install_deps
 fi
