@@ -57,7 +57,7 @@ struct TAtoms {
     Atom WmProtocols, WmDeleteWindow, WmState, WmChangeState, Utf8String, NetWmName, NetWmState,
         NetWmStateMaximizedVert, NetWmStateMaximizedHorz, NetWmStateHidden, NetWmWindowType,
         NetWmWindowTypePopupMenu, NetWmWindowTypeNormal, MotifWmHints, NetSupported, NetSupportingWmCheck,
-        NetWmMoveResize, NetWorkArea, NetCurrentDesktop, NetClientList, NetWmIcon;
+        NetWmMoveResize, NetWorkArea, NetCurrentDesktop, NetClientList, NetWmIcon, NetWmPid, NetWmPing;
 };
 
 // How a 0x00RRGGBB pixel is written into the images of the chosen visual.
@@ -112,6 +112,8 @@ public:
     const TAtoms& Atoms() const { return FAtoms; }
     const TPixelFormat& Format() const { return FFormat; }
     bool Lost() const { return FLost; }
+    // This machine's name, as WM_CLIENT_MACHINE gives it; empty when unknown.
+    const std::string& HostName() const { return FHostName; }
     // Whether presents may use MIT-SHM (asks the server the first time).
     bool ShmUsable();
     int ShmMinPixels() const { return FShmMinPixels; }
@@ -132,6 +134,7 @@ public:
 private:
     TX11Window* Find(::Window AWindow) const;
     void Translate(XEvent& AEvent);
+    void AnswerPing(const XClientMessageEvent& APing);
     void TranslatePointer(XEvent& AEvent, TX11Window& AWindow);
     bool HasQueued();
     void LetWindowManagerCatchUp();
@@ -147,6 +150,7 @@ private:
     bool FOwnColormap = false;
     TAtoms FAtoms{};
     TPixelFormat FFormat;
+    std::string FHostName;
     bool FShmWanted = false;
     bool FShmQueried = false;
     bool FShmUsable = false;
@@ -250,6 +254,7 @@ private:
     void ReportBounds(int ALeft, int ATop, int AWidth, int AHeight);
     void WriteSizeHints(int ALeft, int ATop, int AWidth, int AHeight);
     void WriteMotifHints();
+    void WriteClientIdentity();
     void WriteInitialState(TShowState AState);
     void SendNetWmState(long AAction);
     TShowState QueryShowState(Atom AChanged);

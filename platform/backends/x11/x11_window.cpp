@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -145,8 +146,11 @@ TX11Window::TX11Window(TX11Backend& AOwner, const TTopLevelParams& AParams)
     FPresenter.Open();
 
     const TAtoms& A = AOwner.Atoms();
-    Atom Protocols[] = {A.WmDeleteWindow};
-    XSetWMProtocols(D, FWindow, Protocols, 1);
+    // Pings are answered by the event loop (x11_events.cpp): a window manager
+    // that gets no answer knows the program has stopped taking events.
+    Atom Protocols[] = {A.WmDeleteWindow, A.NetWmPing};
+    XSetWMProtocols(D, FWindow, Protocols, 2);
+    WriteClientIdentity();
     std::string ResName = program_invocation_short_name;
     std::string ResClass = "Tovren";
     XClassHint Class{ResName.data(), ResClass.data()};
@@ -331,6 +335,20 @@ void TX11Window::WriteMotifHints() {
     } else {
         XDeleteProperty(FOwner->Dpy(), FWindow, A.MotifWmHints);
     }
+}
+
+// Which program on which machine owns the window, so that a window manager
+// can offer to end one that no longer answers pings. The process id means
+// something only together with the machine, so it goes only with a host name.
+void TX11Window::WriteClientIdentity() {
+    const std::string& Host = FOwner->HostName();
+    if (Host.empty()) return;
+    Display* D = FOwner->Dpy();
+    XChangeProperty(D, FWindow, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(Host.data()), int(Host.size()));
+    const unsigned long Pid = static_cast<unsigned long>(getpid());  // format 32: a long to Xlib
+    XChangeProperty(D, FWindow, FOwner->Atoms().NetWmPid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&Pid), 1);
 }
 
 void TX11Window::WriteInitialState(TShowState AState) {
