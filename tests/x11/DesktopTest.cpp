@@ -1,6 +1,7 @@
 // What a window manager reads from our windows and asks of them: who owns a
-// window (_NET_WM_PID, WM_CLIENT_MACHINE) and whether the program still takes
-// events (_NET_WM_PING).
+// window (_NET_WM_PID, WM_CLIENT_MACHINE), whether the program still takes
+// events (_NET_WM_PING), and when the user last did something in it
+// (_NET_WM_USER_TIME).
 #include "X11TestSupport.h"
 
 #include <unistd.h>
@@ -27,6 +28,35 @@ std::string HostName() {
 class DesktopTest : public TX11Fixture {
 protected:
     Atom Intern(const char* AName) { return XInternAtom(FProbe, AName, False); }
+
+    // _NET_WM_USER_TIME as a 32-bit server time; nullopt when the window has none.
+    std::optional<unsigned long> UserTime(::Window AWindow) {
+        const auto Values = Property(AWindow, "_NET_WM_USER_TIME", XA_CARDINAL);
+        if (Values.size() != 1) return std::nullopt;
+        return Values[0] & 0xFFFFFFFFul;
+    }
+
+    // The server's time now: the timestamp of a property change of our own.
+    unsigned long ServerTime() {
+        if (!FClock) {
+            XSetWindowAttributes Attributes{};
+            Attributes.event_mask = PropertyChangeMask;
+            FClock = XCreateWindow(FProbe, DefaultRootWindow(FProbe), 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent,
+                                   CWEventMask, &Attributes);
+        }
+        const Atom Tick = Intern("TOVREN_TEST_CLOCK");
+        XChangeProperty(FProbe, FClock, Tick, XA_STRING, 8, PropModeAppend, nullptr, 0);
+        XEvent Event;
+        XWindowEvent(FProbe, FClock, PropertyChangeMask, &Event);
+        return Event.xproperty.time & 0xFFFFFFFFul;
+    }
+
+    void TearDown() override {
+        if (FClock) XDestroyWindow(FProbe, FClock);
+        TX11Fixture::TearDown();
+    }
+
+    ::Window FClock = 0;
 };
 
 // Every top-level window, popups too, says which program on which machine it
@@ -94,6 +124,47 @@ TEST_F(DesktopTest, PingsAreAnsweredOnTheRootByTheEventLoop) {
         EXPECT_FALSE(Closed) << "a ping became a close request";
     }
 }
+
+// Presses stamp the window with their server time; a window shown afterwards
+// carries the latest, and one shown before any input carries none (0 would
+// ask the window manager not to focus it).
+struct TInputCase {
+    const char* Name;
+    const char* Command;  // xdotool, on a window at 100,100 with the focus
+};
+
+void PrintTo(const TInputCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
+
+class UserTimeTest : public DesktopTest, public ::testing::WithParamInterface<TInputCase> {};
+
+TEST_P(UserTimeTest, PressesStampTheWindowAndLaterWindows) {
+    auto First = Create(221, 100, 100, 240, 160);
+    ShowAndWait(*First, 221);
+    const ::Window FirstId = XId(*First);
+    SyncBackend();
+    EXPECT_FALSE(UserTime(FirstId)) << "a window shown before any input has a user time";
+    XSetInputFocus(FProbe, FirstId, RevertToParent, CurrentTime);
+    XFlush(FProbe);
+    ASSERT_TRUE(WaitForEvent(Backend(), [](const TEvent& E) { return IsKind(E, TEventKind::Focus, 221) && E.Pressed; }));
+
+    const unsigned long Before = ServerTime();
+    ASSERT_EQ(Shell(GetParam().Command), 0);
+    ASSERT_TRUE(WaitUntil(Backend(), [&] { return UserTime(FirstId).has_value(); })) << "no user time after a press";
+    const unsigned long After = ServerTime();
+    const unsigned long Stamp = *UserTime(FirstId);
+    EXPECT_GE(Stamp, Before);
+    EXPECT_LE(Stamp, After);
+
+    auto Second = Create(222, 500, 100, 200, 120);
+    ShowAndWait(*Second, 222);
+    SyncBackend();
+    EXPECT_EQ(UserTime(XId(*Second)), Stamp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, UserTimeTest,
+                         ::testing::Values(TInputCase{"Key", "xdotool key a"},
+                                           TInputCase{"Button", "xdotool mousemove 200 180 click 1"}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace
 }  // namespace X11Test

@@ -12,6 +12,16 @@ unsigned ModifiersFromState(unsigned AState) {
     return Result;
 }
 
+// Presses are what the user does; releases may come from someone else's key
+// bindings, and events another client sent are not the user at all.
+void TX11Backend::NoteUserInput(TX11Window& AWindow, const XEvent& AEvent) {
+    if (AEvent.xany.send_event) return;
+    const Time When = AEvent.type == KeyPress ? AEvent.xkey.time : AEvent.xbutton.time;
+    if (When == CurrentTime) return;
+    FUserTime = When;
+    AWindow.OnUserInput(When);
+}
+
 // The window manager asks whether we still take events: the same message goes
 // back to the root window. Answered here, by the loop that takes the events,
 // so that a program stuck elsewhere does not answer; the program itself never
@@ -27,6 +37,7 @@ void TX11Backend::AnswerPing(const XClientMessageEvent& APing) {
 void TX11Backend::Translate(XEvent& AEvent) {
     TX11Window* Window = Find(AEvent.xany.window);
     if (!Window) return;
+    if (AEvent.type == KeyPress || AEvent.type == ButtonPress) NoteUserInput(*Window, AEvent);
     TEvent Event;
     Event.Window = Window->Handle();
     Event.TimeMs = NowMs();

@@ -186,6 +186,11 @@ void TX11Window::Show() {
     if (!Alive()) return;
     FShown = true;
     FStatesRead = false;
+    // Shown after the user did something: most likely because of it, so the
+    // window manager may give it the focus. Without any input yet there is no
+    // time to give, and no property at all lets the window manager decide
+    // (0 would ask it not to focus the window).
+    if (const Time UserTime = FOwner->UserTime(); UserTime != 0) WriteUserTime(UserTime);
     if (FPopup)
         XMapRaised(FOwner->Dpy(), FWindow);
     else
@@ -349,6 +354,16 @@ void TX11Window::WriteClientIdentity() {
     const unsigned long Pid = static_cast<unsigned long>(getpid());  // format 32: a long to Xlib
     XChangeProperty(D, FWindow, FOwner->Atoms().NetWmPid, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&Pid), 1);
+}
+
+// For the window manager's focus-stealing prevention. Popups are not managed:
+// nobody reads it there. No flush: it goes out with the next request that
+// does, at the latest when the loop next waits.
+void TX11Window::WriteUserTime(Time ATime) {
+    if (FPopup || !Alive()) return;
+    const unsigned long Value = ATime;
+    XChangeProperty(FOwner->Dpy(), FWindow, FOwner->Atoms().NetWmUserTime, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&Value), 1);
 }
 
 void TX11Window::WriteInitialState(TShowState AState) {
