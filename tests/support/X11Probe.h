@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,41 @@ inline bool Pump(const std::function<bool()>& ACondition, int ATimeoutMs = 10000
         Windows::WaitMessageTimeout(20);
     }
     return true;
+}
+
+// A ping as a window manager sends it: to the client window alone, the
+// timestamp telling one ping from another. Synced: the client has it on return.
+inline void SendPing(Display* ADisplay, ::Window AWindow, long ATimestamp) {
+    XEvent Ping{};
+    Ping.xclient.type = ClientMessage;
+    Ping.xclient.window = AWindow;
+    Ping.xclient.message_type = XInternAtom(ADisplay, "WM_PROTOCOLS", False);
+    Ping.xclient.format = 32;
+    Ping.xclient.data.l[0] = long(XInternAtom(ADisplay, "_NET_WM_PING", False));
+    Ping.xclient.data.l[1] = ATimestamp;
+    Ping.xclient.data.l[2] = long(AWindow);
+    XSendEvent(ADisplay, AWindow, False, NoEventMask, &Ping);
+    XSync(ADisplay, False);
+}
+
+// Takes the answer to the ping with this timestamp from the connection's
+// queue, if it has come. Answers go to the root window: the connection sees
+// them once it selects SubstructureNotifyMask there.
+inline std::optional<XClientMessageEvent> TakePingAnswer(Display* ADisplay, long ATimestamp) {
+    struct TMatch {
+        Atom Protocols, Ping;
+        long Timestamp;
+    } Match{XInternAtom(ADisplay, "WM_PROTOCOLS", False), XInternAtom(ADisplay, "_NET_WM_PING", False), ATimestamp};
+    auto IsAnswer = [](Display*, XEvent* AEvent, XPointer AMatch) -> Bool {
+        const auto& M = *reinterpret_cast<const TMatch*>(AMatch);
+        const XClientMessageEvent& C = AEvent->xclient;
+        return AEvent->type == ClientMessage && C.message_type == M.Protocols && C.format == 32 &&
+               Atom(C.data.l[0]) == M.Ping && C.data.l[1] == M.Timestamp;
+    };
+    XEventsQueued(ADisplay, QueuedAfterReading);
+    XEvent Event;
+    if (!XCheckIfEvent(ADisplay, &Event, IsAnswer, reinterpret_cast<XPointer>(&Match))) return std::nullopt;
+    return Event.xclient;
 }
 
 class TProbe {

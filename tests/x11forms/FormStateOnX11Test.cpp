@@ -200,6 +200,25 @@ TEST_F(FormStateOnX11, ClosingTheMainFormThroughTheWindowManagerEndsRun) {
     EXPECT_EQ(Closes, 1);
 }
 
+// The window manager's ping is answered by the main loop: not while the loop
+// is not running, soon once it runs, and the form hears nothing of it.
+TEST_F(FormStateOnX11, PingsAreAnsweredByTheMainLoopAndNotSeenByTheForm) {
+    ShowManaged();
+    int Closes = 0;
+    Form->SetOnClose([&](System::TObject*, Forms::TCloseAction&) { ++Closes; });
+    XSelectInput(Probe.Dpy(), Probe.Root(), SubstructureNotifyMask);
+    constexpr long Timestamp = 0x7E57;
+    X11Probe::SendPing(Probe.Dpy(), XWindow, Timestamp);
+    XSync(Probe.Dpy(), False);
+    EXPECT_FALSE(X11Probe::TakePingAnswer(Probe.Dpy(), Timestamp)) << "answered while the loop did not run";
+    std::optional<XClientMessageEvent> Answer;
+    EXPECT_TRUE(Pump([&] { return (Answer = X11Probe::TakePingAnswer(Probe.Dpy(), Timestamp)).has_value(); }));
+    ASSERT_TRUE(Answer);
+    EXPECT_EQ(Answer->window, Probe.Root());
+    EXPECT_EQ(Closes, 0);
+    EXPECT_TRUE(Form->Visible());
+}
+
 // The form is painted before the window manager maps it, so the server showing
 // it adds no message of its own: the idle handler that waits for the first
 // frame on the screen runs again because that frame is a message.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -194,6 +195,9 @@ TX11Backend::TX11Backend(const TX11Options& AOptions) {
         {"_NET_CURRENT_DESKTOP", &TAtoms::NetCurrentDesktop},
         {"_NET_CLIENT_LIST", &TAtoms::NetClientList},
         {"_NET_WM_ICON", &TAtoms::NetWmIcon},
+        {"_NET_WM_PID", &TAtoms::NetWmPid},
+        {"_NET_WM_PING", &TAtoms::NetWmPing},
+        {"_NET_WM_USER_TIME", &TAtoms::NetWmUserTime},
     };
     constexpr int AtomCount = int(std::size(AtomNames));
     char* Names[AtomCount];
@@ -202,6 +206,10 @@ TX11Backend::TX11Backend(const TX11Options& AOptions) {
     // One round trip for all of them.
     XInternAtoms(FDisplay, Names, AtomCount, False, Values);
     for (int I = 0; I < AtomCount; ++I) FAtoms.*AtomNames[I].second = Values[I];
+
+    // Read once: every window names the machine it runs on.
+    char Host[HOST_NAME_MAX + 1] = {};
+    if (gethostname(Host, sizeof Host - 1) == 0) FHostName = Host;
 
     // MIT-SHM is asked for when a window first needs it (ShmUsable).
     const char* NoShm = std::getenv("TOVREN_X11_NOSHM");

@@ -12,9 +12,32 @@ unsigned ModifiersFromState(unsigned AState) {
     return Result;
 }
 
+// Presses are what the user does; releases may come from someone else's key
+// bindings, and events another client sent are not the user at all.
+void TX11Backend::NoteUserInput(TX11Window& AWindow, const XEvent& AEvent) {
+    if (AEvent.xany.send_event) return;
+    const Time When = AEvent.type == KeyPress ? AEvent.xkey.time : AEvent.xbutton.time;
+    if (When == CurrentTime) return;
+    FUserTime = When;
+    AWindow.OnUserInput(When);
+}
+
+// The window manager asks whether we still take events: the same message goes
+// back to the root window. Answered here, by the loop that takes the events,
+// so that a program stuck elsewhere does not answer; the program itself never
+// sees it. Flushed at once: whatever the program does next may take a while.
+void TX11Backend::AnswerPing(const XClientMessageEvent& APing) {
+    XEvent Answer{};
+    Answer.xclient = APing;
+    Answer.xclient.window = FRoot;
+    XSendEvent(FDisplay, FRoot, False, SubstructureNotifyMask | SubstructureRedirectMask, &Answer);
+    XFlush(FDisplay);
+}
+
 void TX11Backend::Translate(XEvent& AEvent) {
     TX11Window* Window = Find(AEvent.xany.window);
     if (!Window) return;
+    if (AEvent.type == KeyPress || AEvent.type == ButtonPress) NoteUserInput(*Window, AEvent);
     TEvent Event;
     Event.Window = Window->Handle();
     Event.TimeMs = NowMs();
@@ -53,8 +76,10 @@ void TX11Backend::Translate(XEvent& AEvent) {
             Push(Event);
             break;
         case ClientMessage:
-            if (AEvent.xclient.message_type == FAtoms.WmProtocols && AEvent.xclient.format == 32 &&
-                Atom(AEvent.xclient.data.l[0]) == FAtoms.WmDeleteWindow) {
+            if (AEvent.xclient.message_type != FAtoms.WmProtocols || AEvent.xclient.format != 32) break;
+            if (Atom(AEvent.xclient.data.l[0]) == FAtoms.NetWmPing) {
+                AnswerPing(AEvent.xclient);
+            } else if (Atom(AEvent.xclient.data.l[0]) == FAtoms.WmDeleteWindow) {
                 Event.Kind = TEventKind::CloseRequest;
                 Push(Event);
             }

@@ -57,7 +57,8 @@ struct TAtoms {
     Atom WmProtocols, WmDeleteWindow, WmState, WmChangeState, Utf8String, NetWmName, NetWmState,
         NetWmStateMaximizedVert, NetWmStateMaximizedHorz, NetWmStateHidden, NetWmWindowType,
         NetWmWindowTypePopupMenu, NetWmWindowTypeNormal, MotifWmHints, NetSupported, NetSupportingWmCheck,
-        NetWmMoveResize, NetWorkArea, NetCurrentDesktop, NetClientList, NetWmIcon;
+        NetWmMoveResize, NetWorkArea, NetCurrentDesktop, NetClientList, NetWmIcon, NetWmPid, NetWmPing,
+        NetWmUserTime;
 };
 
 // How a 0x00RRGGBB pixel is written into the images of the chosen visual.
@@ -112,6 +113,11 @@ public:
     const TAtoms& Atoms() const { return FAtoms; }
     const TPixelFormat& Format() const { return FFormat; }
     bool Lost() const { return FLost; }
+    // This machine's name, as WM_CLIENT_MACHINE gives it; empty when unknown.
+    const std::string& HostName() const { return FHostName; }
+    // The server time of the latest key or button press on any of our
+    // windows; 0 before the first.
+    Time UserTime() const { return FUserTime; }
     // Whether presents may use MIT-SHM (asks the server the first time).
     bool ShmUsable();
     int ShmMinPixels() const { return FShmMinPixels; }
@@ -132,6 +138,8 @@ public:
 private:
     TX11Window* Find(::Window AWindow) const;
     void Translate(XEvent& AEvent);
+    void NoteUserInput(TX11Window& AWindow, const XEvent& AEvent);
+    void AnswerPing(const XClientMessageEvent& APing);
     void TranslatePointer(XEvent& AEvent, TX11Window& AWindow);
     bool HasQueued();
     void LetWindowManagerCatchUp();
@@ -147,6 +155,8 @@ private:
     bool FOwnColormap = false;
     TAtoms FAtoms{};
     TPixelFormat FFormat;
+    std::string FHostName;
+    Time FUserTime = 0;
     bool FShmWanted = false;
     bool FShmQueried = false;
     bool FShmUsable = false;
@@ -245,11 +255,15 @@ public:
         FFocused = AValue;
         return Changed;
     }
+    // The user pressed a key or a button in the window at server time ATime.
+    void OnUserInput(Time ATime) { WriteUserTime(ATime); }
 
 private:
     void ReportBounds(int ALeft, int ATop, int AWidth, int AHeight);
     void WriteSizeHints(int ALeft, int ATop, int AWidth, int AHeight);
     void WriteMotifHints();
+    void WriteClientIdentity();
+    void WriteUserTime(Time ATime);
     void WriteInitialState(TShowState AState);
     void SendNetWmState(long AAction);
     TShowState QueryShowState(Atom AChanged);

@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -145,8 +146,11 @@ TX11Window::TX11Window(TX11Backend& AOwner, const TTopLevelParams& AParams)
     FPresenter.Open();
 
     const TAtoms& A = AOwner.Atoms();
-    Atom Protocols[] = {A.WmDeleteWindow};
-    XSetWMProtocols(D, FWindow, Protocols, 1);
+    // Pings are answered by the event loop (x11_events.cpp): a window manager
+    // that gets no answer knows the program has stopped taking events.
+    Atom Protocols[] = {A.WmDeleteWindow, A.NetWmPing};
+    XSetWMProtocols(D, FWindow, Protocols, 2);
+    WriteClientIdentity();
     std::string ResName = program_invocation_short_name;
     std::string ResClass = "Tovren";
     XClassHint Class{ResName.data(), ResClass.data()};
@@ -182,6 +186,11 @@ void TX11Window::Show() {
     if (!Alive()) return;
     FShown = true;
     FStatesRead = false;
+    // Shown after the user did something: most likely because of it, so the
+    // window manager may give it the focus. Without any input yet there is no
+    // time to give, and no property at all lets the window manager decide
+    // (0 would ask it not to focus the window).
+    if (const Time UserTime = FOwner->UserTime(); UserTime != 0) WriteUserTime(UserTime);
     if (FPopup)
         XMapRaised(FOwner->Dpy(), FWindow);
     else
@@ -331,6 +340,30 @@ void TX11Window::WriteMotifHints() {
     } else {
         XDeleteProperty(FOwner->Dpy(), FWindow, A.MotifWmHints);
     }
+}
+
+// Which program on which machine owns the window, so that a window manager
+// can offer to end one that no longer answers pings. The process id means
+// something only together with the machine, so it goes only with a host name.
+void TX11Window::WriteClientIdentity() {
+    const std::string& Host = FOwner->HostName();
+    if (Host.empty()) return;
+    Display* D = FOwner->Dpy();
+    XChangeProperty(D, FWindow, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(Host.data()), int(Host.size()));
+    const unsigned long Pid = static_cast<unsigned long>(getpid());  // format 32: a long to Xlib
+    XChangeProperty(D, FWindow, FOwner->Atoms().NetWmPid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&Pid), 1);
+}
+
+// For the window manager's focus-stealing prevention. Popups are not managed:
+// nobody reads it there. No flush: it goes out with the next request that
+// does, at the latest when the loop next waits.
+void TX11Window::WriteUserTime(Time ATime) {
+    if (FPopup || !Alive()) return;
+    const unsigned long Value = ATime;
+    XChangeProperty(FOwner->Dpy(), FWindow, FOwner->Atoms().NetWmUserTime, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&Value), 1);
 }
 
 void TX11Window::WriteInitialState(TShowState AState) {
