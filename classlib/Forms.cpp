@@ -25,6 +25,10 @@ TOVREN_IMPLEMENT_CLASS(TCustomForm, [](Classes::TPropertyTable<TCustomForm>& P) 
     P.Object("Font", &TCustomForm::Font);
     P.Enum("FormStyle", &TCustomForm::FormStyle, &TCustomForm::SetFormStyle, FormStyleInfo).Default(fsNormal);
     P.Boolean("OldCreateOrder", &TCustomForm::OldCreateOrder, &TCustomForm::SetOldCreateOrder).Default(false);
+    P.Integer("CaptionHeight", &TCustomForm::CaptionHeight, &TCustomForm::SetCaptionHeight).Default(0);
+    P.Boolean("ClientCaption", &TCustomForm::ClientCaption, &TCustomForm::SetClientCaption).Default(false);
+    P.Reference<Classes::TComponent>("ControlMenu", &TCustomForm::ControlMenu, &TCustomForm::SetControlMenu);
+    P.Integer("ResizeBorder", &TCustomForm::ResizeBorder, &TCustomForm::SetResizeBorder).Default(0);
     P.Integer("PixelsPerInch", &TCustomForm::PixelsPerInch, &TCustomForm::SetPixelsPerInch);
     P.Integer("TextHeight", &TCustomForm::TextHeight, &TCustomForm::SetTextHeight);
     P.Boolean("Visible", &TControl::Visible, &TControl::SetVisible).Default(false);
@@ -447,8 +451,63 @@ void TCustomForm::GetChildren(const Classes::TGetChildProc& AProc, Classes::TCom
     }
 }
 
+Windows::LRESULT TCustomForm::HitTest(int AX, int AY) {
+    const int W = ClientWidth(), H = ClientHeight();
+    if (AX < 0 || AY < 0 || AX >= W || AY >= H) return Windows::HTNOWHERE;
+    // A graphic control keeps its clicks (a windowed one answers for itself).
+    if (ControlAtPos(Windows::POINT{AX, AY}, false) != nullptr) return Windows::HTCLIENT;
+    const int B = FWindowState == wsNormal ? FResizeBorder : 0;
+    const bool Left = AX < B, Right = AX >= W - B, Top = AY < B, Bottom = AY >= H - B;
+    if (Top && Left) return Windows::HTTOPLEFT;
+    if (Top && Right) return Windows::HTTOPRIGHT;
+    if (Bottom && Left) return Windows::HTBOTTOMLEFT;
+    if (Bottom && Right) return Windows::HTBOTTOMRIGHT;
+    if (Left) return Windows::HTLEFT;
+    if (Right) return Windows::HTRIGHT;
+    if (Top) return Windows::HTTOP;
+    if (Bottom) return Windows::HTBOTTOM;
+    if (AY < FCaptionHeight || FClientCaption) return Windows::HTCAPTION;
+    return Windows::HTCLIENT;
+}
+
+void TCustomForm::SetControlMenu(Classes::TComponent* AValue) {
+    if (FControlMenu == AValue) return;
+    if (FControlMenu != nullptr) FControlMenu->RemoveFreeNotification(this);
+    FControlMenu = AValue;
+    if (FControlMenu != nullptr) FControlMenu->FreeNotification(this);
+}
+
+void TCustomForm::Notification(Classes::TComponent* AComponent, Classes::TOperation AOperation) {
+    TWinControl::Notification(AComponent, AOperation);
+    if (AOperation == Classes::opRemove && AComponent == FControlMenu) FControlMenu = nullptr;
+}
+
+bool TCustomForm::ShowSystemMenu() {
+    Menus::TPopupMenu* Menu = nullptr;
+    if (auto* Named = dynamic_cast<ISystemMenu*>(FControlMenu)) Menu = Named->SystemMenuPopup();
+    for (int I = 0; Menu == nullptr && I < ComponentCount(); ++I)
+        if (auto* Source = dynamic_cast<ISystemMenu*>(Components(I)); Source && dynamic_cast<TControl*>(Components(I)))
+            Menu = Source->SystemMenuPopup();
+    if (Menu == nullptr) return false;
+    const Windows::POINT Corner = ClientToScreen(Windows::POINT{0, 0});
+    Menu->Popup(Corner.x, Corner.y);
+    return true;
+}
+
 void TCustomForm::Dispatch(Messages::TMessage& AMessage) {
     switch (AMessage.Msg) {
+        case Messages::WM_NCHITTEST: {
+            const Windows::POINT Client =
+                ScreenToClient(Windows::POINT{Messages::GET_X_LPARAM(AMessage.LParam), Messages::GET_Y_LPARAM(AMessage.LParam)});
+            AMessage.Result = HitTest(Client.x, Client.y);
+            if (AMessage.Result == Windows::HTNOWHERE) AMessage.Result = Windows::HTCLIENT;
+            break;
+        }
+        case Messages::WM_SYSCOMMAND:
+            // Alt+Space: the window menu, when the form has one to stand in for it.
+            if ((AMessage.WParam & 0xFFF0) == Windows::SC_KEYMENU && AMessage.LParam == ' ' && ShowSystemMenu()) break;
+            TWinControl::Dispatch(AMessage);
+            break;
         case Messages::WM_CLOSE: Close(); break;
         case Messages::WM_SIZE: {
             Messages::TWMSize Size(AMessage);

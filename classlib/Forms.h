@@ -13,6 +13,7 @@
 #include "Classes.h"
 #include "Controls.h"
 #include "Graphics.h"
+#include "Menus.h"
 #include "platform/windows.h"
 #include "platform/visibility.h"
 
@@ -45,6 +46,17 @@ using TCloseQueryEvent = System::TMethod<void(System::TObject* Sender, bool& Can
 using TIdleEvent = System::TMethod<void(System::TObject* Sender, bool& Done)>;
 
 class TApplication;
+
+// What can stand in for a form's window menu, which Alt+Space opens: a
+// component that implements this gives the menu to show (null: it has none
+// now). The control menu does, and so does a caption button that opens one.
+class ISystemMenu {
+public:
+    virtual Menus::TPopupMenu* SystemMenuPopup() = 0;
+
+protected:
+    ~ISystemMenu() = default;
+};
 
 class TCustomForm : public Controls::TWinControl {
     TOVREN_CLASS(TCustomForm, Controls::TWinControl)
@@ -94,6 +106,36 @@ public:
     // The icon the window shows (WM_SETICON ICON_BIG) while the form is
     // top-level; empty (as it starts) for the application's icon.
     Graphics::TIcon* Icon() const { return FIcon.get(); }
+
+    // ---- what the mouse does on a form without a frame ----
+    // Where a press moves or sizes the window, as on a window manager's frame
+    // (all 0 and false to begin with: the whole client area is the form's):
+    //   ResizeBorder   the outermost pixels of each side size the window (from
+    //                  the corner where two meet); only in the normal state
+    //   CaptionHeight  the top pixels move it, and a double click there
+    //                  maximizes it or restores it
+    //   ClientCaption  the rest of the client area moves it too
+    // A control keeps its clicks wherever it lies. The form answers
+    // WM_NCHITTEST by these, and the pointer takes the shape of the edge or
+    // corner under it.
+    int ResizeBorder() const { return FResizeBorder; }
+    void SetResizeBorder(int AValue) { FResizeBorder = AValue < 0 ? 0 : AValue; }
+    int CaptionHeight() const { return FCaptionHeight; }
+    void SetCaptionHeight(int AValue) { FCaptionHeight = AValue < 0 ? 0 : AValue; }
+    bool ClientCaption() const { return FClientCaption; }
+    void SetClientCaption(bool AValue) { FClientCaption = AValue; }
+    // The WM_NCHITTEST code of a client point by the rules above.
+    Windows::LRESULT HitTest(int AX, int AY);
+
+    // ---- the window menu ----
+    // Alt+Space opens it at the form's top-left corner: the menu of the
+    // component named here when it implements ISystemMenu, else that of the
+    // first control of the form's that has one (a system-menu caption button
+    // with its control menu). Alt+F4 closes the form.
+    Classes::TComponent* ControlMenu() const { return FControlMenu; }
+    void SetControlMenu(Classes::TComponent* AValue);
+    // Opens it now; false when the form has none. Returns when it closes.
+    bool ShowSystemMenu();
 
     // Visible (the window is made, shown and raised).
     void Show();
@@ -173,6 +215,7 @@ protected:
     // A form file keeps the client size.
     bool IsSizeStored() const override { return false; }
     void Dispatch(Messages::TMessage& AMessage) override;
+    void Notification(Classes::TComponent* AComponent, Classes::TOperation AOperation) override;
     // Raises OnClose.
     virtual void DoClose(TCloseAction& AAction);
     // Raise OnCreate, OnShow, OnHide, OnDestroy, OnActivate and OnDeactivate.
@@ -226,6 +269,10 @@ private:
     int FPixelsPerInch = 96;
     int FTextHeight = 13;
     bool FOldCreateOrder = false;
+    int FResizeBorder = 0;
+    int FCaptionHeight = 0;
+    bool FClientCaption = false;
+    Classes::TComponent* FControlMenu = nullptr;
 };
 
 class TForm : public TCustomForm {

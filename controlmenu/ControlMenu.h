@@ -20,7 +20,7 @@ TOVREN_PUBLIC_BEGIN
 
 namespace ControlMenu {
 
-class TControlMenu : public Classes::TComponent {
+class TControlMenu : public Classes::TComponent, public Forms::ISystemMenu {
     TOVREN_CLASS(TControlMenu, Classes::TComponent)
 public:
     explicit TControlMenu(Classes::TComponent* AOwner);
@@ -33,6 +33,8 @@ public:
     // it. The control menu keeps it; it lasts until the next call.
     Menus::TPopupMenu* GetOutputMenu();
     bool Execute() { return true; }
+    // A form that names this control menu opens it for Alt+Space.
+    Menus::TPopupMenu* SystemMenuPopup() override { return GetOutputMenu(); }
 
     Menus::TPopupMenu* InputMenu() const { return FInputMenu; }
     // The menu may belong to anyone (another form, a data module): the control

@@ -161,6 +161,10 @@ Forms::TCustomForm& TMorphBitButton::OwnerForm() const {
     return Forms::OwnerFormOf(*this, "TMorphBitButton '" + Name() + "' of kind " + ButtonKindInfo.Names[FKind]);
 }
 
+Menus::TPopupMenu* TMorphBitButton::SystemMenuPopup() {
+    return FKind == bkSysMenu && FControlMenu != nullptr ? FControlMenu->GetOutputMenu() : nullptr;
+}
+
 void TMorphBitButton::CaptionAction() {
     // Computed first, whatever the kind.
     const Windows::POINT PopupPoint = ClientToScreen(Windows::POINT{0, Height()});

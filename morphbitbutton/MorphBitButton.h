@@ -71,7 +71,7 @@ private:
     std::atomic<bool> FMorphTo{false};
 };
 
-class TMorphBitButton : public Controls::TCustomControl {
+class TMorphBitButton : public Controls::TCustomControl, public Forms::ISystemMenu {
     TOVREN_CLASS(TMorphBitButton, Controls::TCustomControl)
 public:
     explicit TMorphBitButton(Classes::TComponent* AOwner);
@@ -83,6 +83,8 @@ public:
     // Draws the blend of the normal and highlighted frames by Percent, or the
     // disabled frame on a Color background.
     void Paint() override;
+    // A system-menu button's control menu stands in for its form's window menu (Alt+Space).
+    Menus::TPopupMenu* SystemMenuPopup() override;
 
     Graphics::TColor Color() const { return FColor; }
     void SetColor(Graphics::TColor AValue);

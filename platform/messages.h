@@ -78,6 +78,10 @@ constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
 constexpr UINT WM_ACTIVATEAPP = 0x001C;
 constexpr UINT WM_CANCELMODE = 0x001F;
+// WParam: the window under the pointer; LParam: MAKELPARAM(its WM_NCHITTEST
+// code, the mouse message on its way). Sent before each mouse message that
+// goes by position. DefWindowProcA shows the sizing arrows on the edges and
+// corners (HTLEFT .. HTBOTTOMRIGHT) and the arrow elsewhere (Result TRUE).
 constexpr UINT WM_SETCURSOR = 0x0020;
 constexpr UINT WM_MOUSEACTIVATE = 0x0021;
 constexpr UINT WM_GETMINMAXINFO = 0x0024;
@@ -96,8 +100,60 @@ constexpr UINT WM_GETICON = 0x007F;
 constexpr UINT WM_SETICON = 0x0080;
 constexpr UINT WM_NCCREATE = 0x0081;
 constexpr UINT WM_NCDESTROY = 0x0082;
+// Sent with the pointer in screen coordinates (LParam, GET_X_LPARAM /
+// GET_Y_LPARAM) to the window under it, before each mouse message that goes
+// by position (not to a capture). Result: an HT... code. HTCLIENT (what
+// DefWindowProcA answers) lets the message through as it is; HTTRANSPARENT
+// asks the parent instead; any other code turns the message into its WM_NC...
+// twin (WParam: the code; LParam: the pointer in screen coordinates), and the
+// window's WM_SETCURSOR carries the code.
 constexpr UINT WM_NCHITTEST = 0x0084;
 constexpr UINT WM_NCPAINT = 0x0085;
+// The mouse messages of the parts of a window that are not its client area
+// (see WM_NCHITTEST). DefWindowProcA: a left press on HTCAPTION moves the
+// window with the pointer (WM_SYSCOMMAND SC_MOVE | HTCAPTION), on an edge or
+// corner sizes it (SC_SIZE | WMSZ_...); a left double click on HTCAPTION
+// maximizes the window, or restores it when it is maximized.
+constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
+constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
+constexpr UINT WM_NCLBUTTONUP = 0x00A2;
+constexpr UINT WM_NCLBUTTONDBLCLK = 0x00A3;
+constexpr UINT WM_NCRBUTTONDOWN = 0x00A4;
+constexpr UINT WM_NCRBUTTONUP = 0x00A5;
+constexpr UINT WM_NCRBUTTONDBLCLK = 0x00A6;
+constexpr UINT WM_NCMBUTTONDOWN = 0x00A7;
+constexpr UINT WM_NCMBUTTONUP = 0x00A8;
+constexpr UINT WM_NCMBUTTONDBLCLK = 0x00A9;
+
+// WM_NCHITTEST's answers.
+constexpr LRESULT HTERROR = -2;
+constexpr LRESULT HTTRANSPARENT = -1;
+constexpr LRESULT HTNOWHERE = 0;
+constexpr LRESULT HTCLIENT = 1;
+constexpr LRESULT HTCAPTION = 2;
+constexpr LRESULT HTSYSMENU = 3;
+constexpr LRESULT HTMINBUTTON = 8;
+constexpr LRESULT HTMAXBUTTON = 9;
+constexpr LRESULT HTLEFT = 10;
+constexpr LRESULT HTRIGHT = 11;
+constexpr LRESULT HTTOP = 12;
+constexpr LRESULT HTTOPLEFT = 13;
+constexpr LRESULT HTTOPRIGHT = 14;
+constexpr LRESULT HTBOTTOM = 15;
+constexpr LRESULT HTBOTTOMLEFT = 16;
+constexpr LRESULT HTBOTTOMRIGHT = 17;
+constexpr LRESULT HTCLOSE = 20;
+constexpr LRESULT HTHELP = 21;
+
+// The edge or corner that SC_SIZE | WMSZ_... sizes from (HTLEFT .. HTBOTTOMRIGHT less 9).
+constexpr WPARAM WMSZ_LEFT = 1;
+constexpr WPARAM WMSZ_RIGHT = 2;
+constexpr WPARAM WMSZ_TOP = 3;
+constexpr WPARAM WMSZ_TOPLEFT = 4;
+constexpr WPARAM WMSZ_TOPRIGHT = 5;
+constexpr WPARAM WMSZ_BOTTOM = 6;
+constexpr WPARAM WMSZ_BOTTOMLEFT = 7;
+constexpr WPARAM WMSZ_BOTTOMRIGHT = 8;
 
 constexpr UINT WM_KEYFIRST = 0x0100;
 // WParam: the virtual key (VK_...). LParam: repeat count in bits 0..15, bit 29

@@ -36,6 +36,7 @@ using HDC = uint32_t;
 using HWND = uint32_t;
 using HMENU = uint32_t;
 using HICON = uint32_t;
+using HCURSOR = uint32_t;
 // A module (executable or shared library): the base address it is loaded at.
 using HINSTANCE = uintptr_t;
 using HMODULE = HINSTANCE;

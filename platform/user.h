@@ -368,6 +368,29 @@ HWND GetActiveWindow();
 // The deepest visible window at the screen point (message-only windows never are).
 HWND WindowFromPoint(POINT APoint);
 BOOL GetCursorPos(POINT* APoint);
+
+// ---- cursors ----
+//
+// The display's standard pointer shapes. LoadCursorA(0, IDC_...) gives one
+// (shared: there is nothing to destroy); any other instance or name gives 0
+// (ERROR_RESOURCE_NAME_NOT_FOUND). SetCursor shows the shape over our
+// top-level window under the pointer and keeps it until the next SetCursor
+// (WM_SETCURSOR's default handling sets it before each mouse message); it
+// returns the cursor set before (0 at first). A cursor that is no shape of
+// these is refused: nothing changes and 0 comes back (ERROR_INVALID_HANDLE).
+// Ours: over the edges and corners of a window, WM_SETCURSOR's default
+// handling shows the display's shape for that edge or corner (X11's
+// left_side, top_left_corner, ...); GetCursor then returns a handle of its
+// own for it, which SetCursor takes back.
+inline const char* const IDC_ARROW = reinterpret_cast<const char*>(uintptr_t(32512));
+inline const char* const IDC_SIZENWSE = reinterpret_cast<const char*>(uintptr_t(32642));
+inline const char* const IDC_SIZENESW = reinterpret_cast<const char*>(uintptr_t(32643));
+inline const char* const IDC_SIZEWE = reinterpret_cast<const char*>(uintptr_t(32644));
+inline const char* const IDC_SIZENS = reinterpret_cast<const char*>(uintptr_t(32645));
+inline const char* const IDC_SIZEALL = reinterpret_cast<const char*>(uintptr_t(32646));
+HCURSOR LoadCursorA(HINSTANCE AInstance, const char* AName);
+HCURSOR SetCursor(HCURSOR ACursor);
+HCURSOR GetCursor();
 // SHORT with the high bit set while the key is down (VK_SHIFT, VK_CONTROL,
 // VK_MENU, the mouse buttons, and any key last reported pressed).
 SHORT GetKeyState(int AVirtualKey);

@@ -45,9 +45,30 @@ using namespace User;
 
 namespace {
 
+// SC_SIZE's low four bits: the edge or corner a pointer sizes from (WMSZ_...).
+bool SizeHandle(WPARAM AEdge, Backend::TMoveSizeHandle& AHandle) {
+    using H = Backend::TMoveSizeHandle;
+    static constexpr H Handles[] = {H::Left, H::Right, H::Top, H::TopLeft, H::TopRight, H::Bottom, H::BottomLeft,
+                                    H::BottomRight};
+    if (AEdge < WMSZ_LEFT || AEdge > WMSZ_BOTTOMRIGHT) return false;
+    AHandle = Handles[AEdge - WMSZ_LEFT];
+    return true;
+}
+
 void SystemCommand(HWND AWindow, WPARAM ACommand) {
     HWND Top = GetAncestor(AWindow, GA_ROOT);
     if (!Top) return;
+    Backend::TMoveSizeHandle Handle;
+    // SC_MOVE | HTCAPTION and SC_SIZE | WMSZ_... come from a press on the
+    // caption or a border: the pointer moves or sizes the window.
+    if ((ACommand & 0xFFF0) == SC_MOVE && (ACommand & 0xF) == WPARAM(HTCAPTION)) {
+        PointerMoveSize(Top, Backend::TMoveSizeHandle::Move);
+        return;
+    }
+    if ((ACommand & 0xFFF0) == SC_SIZE && SizeHandle(ACommand & 0xF, Handle)) {
+        PointerMoveSize(Top, Handle);
+        return;
+    }
     switch (ACommand & 0xFFF0) {
         case SC_CLOSE: SendMessageA(Top, WM_CLOSE, 0, 0); break;
         case SC_MINIMIZE: ShowWindow(Top, SW_MINIMIZE); break;
@@ -62,6 +83,50 @@ void SystemCommand(HWND AWindow, WPARAM ACommand) {
 
 }  // namespace
 
+// The shape of the edge or corner under the pointer, the arrow elsewhere.
+void ShowCursorFor(LRESULT AHit) {
+    using S = Backend::TCursorShape;
+    S Shape = S::Arrow;
+    switch (AHit) {
+        case HTLEFT: Shape = S::Left; break;
+        case HTRIGHT: Shape = S::Right; break;
+        case HTTOP: Shape = S::Top; break;
+        case HTBOTTOM: Shape = S::Bottom; break;
+        case HTTOPLEFT: Shape = S::TopLeft; break;
+        case HTTOPRIGHT: Shape = S::TopRight; break;
+        case HTBOTTOMLEFT: Shape = S::BottomLeft; break;
+        case HTBOTTOMRIGHT: Shape = S::BottomRight; break;
+        default: break;
+    }
+    SetCursor(HCURSOR(Shape) + 1);
+}
+
+// A press on a part that is not the client area, and Alt with F4 or Space:
+// the system commands they stand for, sent to the top-level window.
+LRESULT NonClientOrSystemKey(HWND AWindow, UINT AMsg, WPARAM AWParam, LPARAM ALParam) {
+    HWND Top = GetAncestor(AWindow, GA_ROOT);
+    if (!Top) return 0;
+    const LRESULT Hit = LRESULT(AWParam);
+    switch (AMsg) {
+        case WM_NCLBUTTONDOWN:
+            if (Hit == HTCAPTION) SendMessageA(Top, WM_SYSCOMMAND, SC_MOVE | WPARAM(HTCAPTION), ALParam);
+            if (Hit >= HTLEFT && Hit <= HTBOTTOMRIGHT)
+                SendMessageA(Top, WM_SYSCOMMAND, SC_SIZE | WPARAM(Hit - HTLEFT + WMSZ_LEFT), ALParam);
+            break;
+        case WM_NCLBUTTONDBLCLK:
+            if (Hit == HTCAPTION) SendMessageA(Top, WM_SYSCOMMAND, IsZoomed(Top) ? SC_RESTORE : SC_MAXIMIZE, ALParam);
+            break;
+        case WM_SYSKEYDOWN:
+            // Bit 29: Alt is down.
+            if (!(ALParam & (LPARAM(1) << 29))) break;
+            if (AWParam == VK_F4) SendMessageA(Top, WM_SYSCOMMAND, SC_CLOSE, 0);
+            if (AWParam == VK_SPACE) SendMessageA(Top, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+            break;
+        default: break;
+    }
+    return 0;
+}
+
 LRESULT DefWindowProcA(HWND AWindow, UINT AMsg, WPARAM AWParam, LPARAM ALParam) {
     if (!OnMainThread()) return Marshal([&] { return DefWindowProcA(AWindow, AMsg, AWParam, ALParam); });
     PWindow W = Find(AWindow);
@@ -69,6 +134,11 @@ LRESULT DefWindowProcA(HWND AWindow, UINT AMsg, WPARAM AWParam, LPARAM ALParam) 
     switch (AMsg) {
         case WM_CLOSE: DestroyWindow(AWindow); return 0;
         case WM_SYSCOMMAND: SystemCommand(AWindow, AWParam); return 0;
+        case WM_NCHITTEST: return HTCLIENT;
+        case WM_SETCURSOR: ShowCursorFor(LRESULT(SHORT(LOWORD(ALParam)))); return TRUE;
+        case WM_NCLBUTTONDOWN:
+        case WM_NCLBUTTONDBLCLK:
+        case WM_SYSKEYDOWN: return NonClientOrSystemKey(AWindow, AMsg, AWParam, ALParam);
         case WM_PAINT: ValidateRect(AWindow, nullptr); return 0;
         case WM_NCCREATE: return TRUE;
         case WM_SETTEXT: {

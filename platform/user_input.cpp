@@ -26,6 +26,7 @@
 // DoubleClickTime ms earlier and at most DoubleClickDistance pixels away on
 // each axis (screen coordinates).
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/user_internal.h"
 
@@ -91,7 +92,8 @@ UINT GenericKey(UINT AKey) {
     }
 }
 
-bool TranslateMouse(const Backend::TEvent& E, MSG& M) {
+// ACaptured: the message goes to a capture, not to the window under the pointer.
+bool TranslateMouse(const Backend::TEvent& E, MSG& M, bool& ACaptured) {
     using Backend::TEventKind;
     TState& S = State();
     bool Press = E.Kind == TEventKind::ButtonPress, Release = E.Kind == TEventKind::ButtonRelease;
@@ -113,7 +115,8 @@ bool TranslateMouse(const Backend::TEvent& E, MSG& M) {
             S.KeyDown[ButtonKey(E.Button)] = true;
         }
         HWND Cap = S.Capture ? S.Capture : S.ImplicitCapture;
-        if (Cap && S.Windows.Contains(Cap)) {
+        ACaptured = Cap && S.Windows.Contains(Cap);
+        if (ACaptured) {
             Target = Cap;
         } else if (TopOk) {
             Target = HitTest(E.Window, POINT{E.X, E.Y});
@@ -158,6 +161,42 @@ bool TranslateMouse(const Backend::TEvent& E, MSG& M) {
     }
     if (!Release) RefreshHover();
     return Target != 0;
+}
+
+// Asks the window under the pointer (and, while it answers HTTRANSPARENT, its
+// parents) which part of it the pointer is on; a part that is not the client
+// area makes the message its WM_NC... twin. WM_SETCURSOR tells the window the
+// part. A press on such a part starts no capture.
+void HitTestMouse(MSG& M) {
+    const LPARAM Screen = MAKELPARAM(WORD(SHORT(M.pt.x)), WORD(SHORT(M.pt.y)));
+    HWND Window = M.hwnd;
+    LRESULT Hit = SendMessageA(Window, WM_NCHITTEST, 0, Screen);
+    while (Hit == HTTRANSPARENT) {
+        HWND Parent = GetParent(Window);
+        if (!Parent) break;
+        Window = Parent;
+        Hit = SendMessageA(Window, WM_NCHITTEST, 0, Screen);
+    }
+    if (!IsWindow(Window)) return;
+    SendMessageA(Window, WM_SETCURSOR, WPARAM(Window), MAKELPARAM(WORD(SHORT(Hit)), WORD(M.message)));
+    if (Hit == HTCLIENT || Hit == HTTRANSPARENT || Hit == HTNOWHERE || Hit == HTERROR) {
+        if (Window == M.hwnd) return;
+        // A parent's client area: the message is the parent's, in its coordinates.
+        POINT Client = M.pt;
+        ScreenToClient(Window, &Client);
+        M.hwnd = Window;
+        M.lParam = MAKELPARAM(WORD(SHORT(Client.x)), WORD(SHORT(Client.y)));
+        return;
+    }
+    if (M.message == WM_LBUTTONDOWN || M.message == WM_RBUTTONDOWN || M.message == WM_MBUTTONDOWN ||
+        M.message == WM_LBUTTONDBLCLK || M.message == WM_RBUTTONDBLCLK || M.message == WM_MBUTTONDBLCLK) {
+        TTreeLock Lock = LockTree();
+        if (State().ImplicitCapture == M.hwnd) State().ImplicitCapture = 0;
+    }
+    M.hwnd = Window;
+    M.message = M.message - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+    M.wParam = WPARAM(Hit);
+    M.lParam = Screen;
 }
 
 bool TranslateKey(const Backend::TEvent& E, MSG& M) {
@@ -220,7 +259,12 @@ bool TranslateInput(const Backend::TEvent& AEvent, MSG& AMsg) {
     switch (AEvent.Kind) {
         case TEventKind::MouseMove:
         case TEventKind::ButtonPress:
-        case TEventKind::ButtonRelease: return TranslateMouse(AEvent, AMsg);
+        case TEventKind::ButtonRelease: {
+            bool Captured = false;
+            if (!TranslateMouse(AEvent, AMsg, Captured)) return false;
+            if (!Captured) HitTestMouse(AMsg);
+            return true;
+        }
         case TEventKind::Key: return TranslateKey(AEvent, AMsg);
         case TEventKind::PointerLeave: {
             {
@@ -402,6 +446,45 @@ BOOL GetCursorPos(POINT* APoint) {
     TTreeLock Lock = LockTree();
     *APoint = State().Cursor;
     return TRUE;
+}
+
+namespace {
+
+// A cursor handle is its shape's number plus one; the first six are Win32's.
+constexpr uintptr_t CursorNames[] = {32512, 32642, 32643, 32644, 32645, 32646};
+
+}  // namespace
+
+HCURSOR LoadCursorA(HINSTANCE AInstance, const char* AName) {
+    const uintptr_t Name = reinterpret_cast<uintptr_t>(AName);
+    for (size_t I = 0; I < std::size(CursorNames); ++I)
+        if (AInstance == 0 && Name == CursorNames[I]) return HCURSOR(I + 1);
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return 0;
+}
+
+HCURSOR SetCursor(HCURSOR ACursor) {
+    if (ACursor == 0 || ACursor > HCURSOR(Backend::CursorShapeCount)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    if (!OnMainThread()) return Marshal([&] { return SetCursor(ACursor); });
+    TState& S = State();
+    HCURSOR Old;
+    PWindow Top;
+    {
+        TTreeLock Lock = LockTree();
+        Old = S.CursorShape;
+        S.CursorShape = ACursor;
+        Top = S.Windows.Find(S.PointerTop);
+    }
+    if (Top && Top->Alive && Top->Native) Top->Native->SetCursor(Backend::TCursorShape(ACursor - 1));
+    return Old;
+}
+
+HCURSOR GetCursor() {
+    TTreeLock Lock = LockTree();
+    return State().CursorShape;
 }
 
 SHORT GetKeyState(int AVirtualKey) {

@@ -134,6 +134,7 @@ struct TState {
     // Where the pointer is: over which top-level window (0: none of ours) at
     // which point of it, and on the screen.
     HWND PointerTop = 0;
+    HCURSOR CursorShape = 0;  // the last SetCursor's (tree lock)
     POINT PointerPos{0, 0};
     POINT Cursor{0, 0};
     unsigned Buttons = 0;  // bit 0 left, 1 middle, 2 right

@@ -1,4 +1,4 @@
-// Keyboard move and size of a top-level window (SC_MOVE, SC_SIZE).
+// Keyboard and pointer move and size of a top-level window (SC_MOVE, SC_SIZE).
 //
 // The display's own mode comes first (on X11 the window manager's keyboard
 // move/resize): it knows the frame, the screen edges and the user's habits.
@@ -18,6 +18,13 @@
 //   anything else              dispatched as usual (posted messages, paints,
 //                              timers, requests from other threads)
 //
+// With the pointer (a press on the caption or a border: SC_MOVE | HTCAPTION,
+// SC_SIZE | WMSZ_...) the window manager's move or size comes first too; where
+// it has none, the window follows the pointer, the edges held keeping the
+// window at least 32 px wide and high (or the size it had when smaller), until
+// the left button is released; Escape puts it back. Keys are swallowed, the
+// rest is dispatched as above.
+//
 // The window gets WM_ENTERSIZEMOVE before and WM_EXITSIZEMOVE after. Only one
 // such loop runs at a time; a second request while it runs is ignored, and so
 // is a request when the input cannot be grabbed.
@@ -35,7 +42,9 @@ constexpr int MinimumSize = 32;
 bool Running = false;  // main thread
 
 bool IsKeyMessage(UINT AMsg) { return AMsg >= WM_KEYFIRST && AMsg <= WM_KEYLAST; }
-bool IsMouseMessage(UINT AMsg) { return AMsg >= WM_MOUSEFIRST && AMsg <= WM_MOUSELAST; }
+bool IsMouseMessage(UINT AMsg) {
+    return (AMsg >= WM_MOUSEFIRST && AMsg <= WM_MOUSELAST) || (AMsg >= WM_NCMOUSEMOVE && AMsg <= WM_NCMBUTTONDBLCLK);
+}
 bool IsButtonDown(UINT AMsg) {
     switch (AMsg) {
         case WM_LBUTTONDOWN:
@@ -47,7 +56,14 @@ bool IsButtonDown(UINT AMsg) {
         default: return false;
     }
 }
-bool IsButtonUp(UINT AMsg) { return AMsg == WM_LBUTTONUP || AMsg == WM_RBUTTONUP || AMsg == WM_MBUTTONUP; }
+bool IsButtonUp(UINT AMsg) {
+    return AMsg == WM_LBUTTONUP || AMsg == WM_RBUTTONUP || AMsg == WM_MBUTTONUP || AMsg == WM_NCLBUTTONUP ||
+           AMsg == WM_NCRBUTTONUP || AMsg == WM_NCMBUTTONUP;
+}
+
+// A new size from the old and a pointer's pull, never below MinimumSize (or
+// the old size when that is smaller).
+int Pulled(int ASize, int ADelta) { return std::max(ASize + ADelta, std::min(ASize, MinimumSize)); }
 
 class TMoveSizeLoop {
 public:
@@ -117,10 +133,7 @@ private:
             SetWindowPos(FWindow, 0, R.left + DX, R.top + DY, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             return;
         }
-        auto Resize = [](int ASize, int ADelta) {
-            return ADelta >= 0 ? ASize + ADelta : std::max(ASize + ADelta, std::min(ASize, MinimumSize));
-        };
-        SetWindowPos(FWindow, 0, 0, 0, Resize(Width, DX), Resize(Height, DY),
+        SetWindowPos(FWindow, 0, 0, 0, Pulled(Width, DX), Pulled(Height, DY),
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
@@ -130,22 +143,120 @@ private:
     RECT FOriginal{0, 0, 0, 0};
 };
 
-}  // namespace
+// Follows the pointer while the left button is down.
+class TPointerLoop {
+public:
+    TPointerLoop(HWND AWindow, Backend::TMoveSizeHandle AHandle, POINT AStart)
+        : FWindow(AWindow), FHandle(AHandle), FStart(AStart) {}
 
-void KeyboardMoveSize(HWND ATopLevel, bool AMove) {
-    if (Running) return;
+    ~TPointerLoop() {
+        if (FGrabbed) EnsureBackend().Screen().UngrabInput();
+        Running = false;
+    }
+
+    void Run() {
+        Running = true;
+        GetWindowRect(FWindow, &FOriginal);
+        FGrabbed = EnsureBackend().Screen().GrabInput(FWindow);
+        if (!FGrabbed) return;
+        // The pointer leaves the window as it pulls an edge outwards: the
+        // capture keeps its messages coming here.
+        SetCapture(FWindow);
+        Deliver(FWindow, WM_ENTERSIZEMOVE, 0, 0);
+        bool Restore = false;
+        while (IsWindow(FWindow) && IsWindowVisible(FWindow) && GetKeyState(VK_LBUTTON) < 0) {
+            MSG M{};
+            const BOOL Got = GetMessageA(&M, 0, 0, 0);
+            if (Got < 0) break;
+            if (Got == 0) {
+                PostQuitMessage(int(M.wParam));
+                break;
+            }
+            if (IsKeyMessage(M.message)) {
+                if (M.message == WM_KEYDOWN && M.wParam == VK_ESCAPE) {
+                    Restore = true;
+                    break;
+                }
+                continue;
+            }
+            if (IsMouseMessage(M.message)) {
+                Follow(M.pt);
+                if (IsButtonUp(M.message)) break;
+                continue;
+            }
+            DispatchMessageA(&M);
+        }
+        if (GetCapture() == FWindow) ReleaseCapture();
+        if (!IsWindow(FWindow)) return;
+        if (Restore) Place(FOriginal);
+        Deliver(FWindow, WM_EXITSIZEMOVE, 0, 0);
+    }
+
+private:
+    void Follow(POINT APointer) {
+        using H = Backend::TMoveSizeHandle;
+        const int DX = APointer.x - FStart.x, DY = APointer.y - FStart.y;
+        RECT R = FOriginal;
+        if (FHandle == H::Move) {
+            R = RECT{R.left + DX, R.top + DY, R.right + DX, R.bottom + DY};
+        } else {
+            const int Width = R.right - R.left, Height = R.bottom - R.top;
+            const bool Left = FHandle == H::Left || FHandle == H::TopLeft || FHandle == H::BottomLeft;
+            const bool Right = FHandle == H::Right || FHandle == H::TopRight || FHandle == H::BottomRight;
+            const bool Top = FHandle == H::Top || FHandle == H::TopLeft || FHandle == H::TopRight;
+            const bool Bottom = FHandle == H::Bottom || FHandle == H::BottomLeft || FHandle == H::BottomRight;
+            if (Left) R.left = R.right - Pulled(Width, -DX);
+            if (Right) R.right = R.left + Pulled(Width, DX);
+            if (Top) R.top = R.bottom - Pulled(Height, -DY);
+            if (Bottom) R.bottom = R.top + Pulled(Height, DY);
+        }
+        Place(R);
+    }
+
+    void Place(const RECT& R) {
+        SetWindowPos(FWindow, 0, R.left, R.top, R.right - R.left, R.bottom - R.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    HWND FWindow;
+    Backend::TMoveSizeHandle FHandle;
+    POINT FStart;
+    bool FGrabbed = false;
+    RECT FOriginal{0, 0, 0, 0};
+};
+
+// A top-level window in its normal state that a move or size may take; it
+// lets go of our grabs and captures, which the display's mode needs.
+PWindow ReadyToMoveOrSize(HWND ATopLevel) {
+    if (Running) return nullptr;
     PWindow W = Find(ATopLevel);
-    if (!W) return;
+    if (!W) return nullptr;
     {
         TTreeLock Lock = LockTree();
         if (!W->Alive || W->Destroying || !IsTopLevel(W.get()) || !W->Visible ||
             W->ShowState != Backend::TShowState::Normal)
-            return;
+            return nullptr;
     }
-    // The display's mode needs the keyboard and the pointer for itself, and ours
-    // takes them again: nothing of ours may hold them now.
     ReleaseCapture();
     EnsureBackend().Screen().UngrabInput();
+    return W->Alive ? W : nullptr;
+}
+
+}  // namespace
+
+void PointerMoveSize(HWND ATopLevel, Backend::TMoveSizeHandle AHandle) {
+    if (GetKeyState(VK_LBUTTON) >= 0) return;  // the press is over already
+    PWindow W = ReadyToMoveOrSize(ATopLevel);
+    if (!W) return;
+    POINT Pointer{0, 0};
+    GetCursorPos(&Pointer);
+    if (W->Native && W->Native->BeginPointerMoveSize(AHandle, 1, Pointer)) return;
+    if (!W->Alive) return;
+    TPointerLoop(ATopLevel, AHandle, Pointer).Run();
+}
+
+void KeyboardMoveSize(HWND ATopLevel, bool AMove) {
+    PWindow W = ReadyToMoveOrSize(ATopLevel);
+    if (!W) return;
     if (W->Native && W->Native->BeginKeyboardMoveSize(AMove)) return;
     if (!W->Alive) return;
     TMoveSizeLoop(ATopLevel, AMove).Run();

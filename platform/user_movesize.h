@@ -2,6 +2,7 @@
 // Only platform code includes this.
 #pragma once
 
+#include "platform/backend/window.h"
 #include "platform/windows.h"
 
 namespace Windows::User {
@@ -11,5 +12,11 @@ namespace Windows::User {
 // user_movesize.cpp) and returns when that is over. Minimized, maximized and
 // hidden windows are left alone.
 void KeyboardMoveSize(HWND ATopLevel, bool AMove);
+
+// Main thread. The same with the pointer while the left button is down (a
+// press on the caption or a border started it): the window manager's own
+// move or size where it takes it, else our loop, which follows the pointer
+// until the button is released (Escape puts the window back).
+void PointerMoveSize(HWND ATopLevel, Backend::TMoveSizeHandle AHandle);
 
 }  // namespace Windows::User

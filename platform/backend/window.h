@@ -31,6 +31,30 @@ struct TTopLevelParams {
     std::string Title;
 };
 
+// Pointer shapes a window can show: the arrow, the two-way arrows, the
+// four-way move arrows, and one for each edge and corner being dragged.
+enum class TCursorShape : uint8_t {
+    Arrow,
+    SizeNWSE,
+    SizeNESW,
+    SizeWE,
+    SizeNS,
+    SizeAll,
+    Left,
+    Right,
+    Top,
+    Bottom,
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight
+};
+constexpr int CursorShapeCount = 14;
+
+// What a pointer-driven move or size takes hold of: an edge or corner, or the
+// whole window (the numbering of _NET_WM_MOVERESIZE's directions).
+enum class TMoveSizeHandle : uint8_t { TopLeft, Top, TopRight, Right, BottomRight, Bottom, BottomLeft, Left, Move };
+
 class IWindow {
 public:
     virtual ~IWindow() = default;
@@ -54,6 +78,15 @@ public:
     // Asks the window manager to run its keyboard move (AMove) or size mode.
     // Returns false when that cannot be done here (the caller then runs its own loop).
     virtual bool BeginKeyboardMoveSize(bool /*AMove*/) { return false; }
+    // Asks the window manager to move or size the window with the pointer, as
+    // it does when its own frame is dragged, while AButton (1 left, 2 middle,
+    // 3 right) stays down; AScreen is where the pointer was pressed. Returns
+    // false when that cannot be done here (the caller then runs its own loop).
+    virtual bool BeginPointerMoveSize(TMoveSizeHandle /*AHandle*/, int /*AButton*/, POINT /*AScreen*/) {
+        return false;
+    }
+    // The pointer's shape over the window.
+    virtual void SetCursor(TCursorShape /*AShape*/) {}
 };
 
 }  // namespace Windows::Backend

@@ -100,6 +100,7 @@ struct TWindowInfo {
     // The icon last given to the window (0xAARRGGBB, rows from the top); 0 x 0 for none.
     int IconWidth = 0, IconHeight = 0;
     std::vector<uint32_t> Icon;
+    Backend::TCursorShape Cursor = Backend::TCursorShape::Arrow;  // the pointer's shape over it
 };
 TWindowInfo WindowInfo(HWND ATopLevel);
 // Top-level windows the display knows, bottom to top.

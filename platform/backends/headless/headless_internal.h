@@ -23,6 +23,7 @@ namespace Windows::Headless::Detail {
 
 using Backend::TEvent;
 using Backend::TEventKind;
+using Backend::TCursorShape;
 using Backend::TShowState;
 
 // A top-level window as the display has it.
@@ -39,6 +40,7 @@ struct TDisplayWindow {
     unsigned FramesShown = 0;  // presents while shown and not minimized
     int IconWidth = 0, IconHeight = 0;
     std::vector<uint32_t> Icon;
+    TCursorShape Cursor = TCursorShape::Arrow;
 };
 
 // The display's events, queued by the window manager and the input model and
@@ -144,6 +146,7 @@ public:
     void SetShowState(TShowState AState) override;
     void SetIcon(const TPixelView& AIcon) override;
     void Raise() override;
+    void SetCursor(TCursorShape AShape) override;
 
 private:
     THeadlessBackend& FBackend;

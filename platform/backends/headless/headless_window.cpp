@@ -120,6 +120,10 @@ void THeadlessWindow::SetIcon(const TPixelView& AIcon) {
 
 void THeadlessWindow::Raise() { FBackend.Raise(FHandle); }
 
+void THeadlessWindow::SetCursor(TCursorShape AShape) {
+    if (TDisplayWindow* W = FBackend.Window(FHandle)) W->Cursor = AShape;
+}
+
 void THeadlessPresenter::Present(const TPixelView& ABuffer, const std::vector<RECT>& ADirty) {
     TDisplayWindow* W = FBackend.Window(FHandle);
     if (!W) return;
@@ -206,6 +210,7 @@ TWindowInfo WindowInfo(HWND ATopLevel) {
     I.IconWidth = W->IconWidth;
     I.IconHeight = W->IconHeight;
     I.Icon = W->Icon;
+    I.Cursor = W->Cursor;
     return I;
 }
 

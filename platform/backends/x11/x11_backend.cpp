@@ -466,6 +466,18 @@ void TX11Backend::UngrabInput() {
     FGrabbed = false;
 }
 
+::Cursor TX11Backend::CursorFor(TCursorShape AShape) {
+    // The cursor font's shapes; X has no two-way diagonal arrows, so those take a corner.
+    static constexpr unsigned Glyphs[CursorShapeCount] = {
+        XC_left_ptr,   XC_bottom_right_corner, XC_bottom_left_corner, XC_sb_h_double_arrow, XC_sb_v_double_arrow,
+        XC_fleur,      XC_left_side,           XC_right_side,         XC_top_side,          XC_bottom_side,
+        XC_top_left_corner, XC_top_right_corner, XC_bottom_left_corner, XC_bottom_right_corner};
+    const auto Index = size_t(AShape);
+    if (FLost || Index >= std::size(Glyphs)) return None;
+    if (FCursors[Index] == None) FCursors[Index] = XCreateFontCursor(FDisplay, Glyphs[Index]);
+    return FCursors[Index];
+}
+
 bool TX11Backend::WmSupports(Atom AAtom) {
     if (FLost) return false;
     // _NET_SUPPORTED outlives a window manager that died; its check window does not.

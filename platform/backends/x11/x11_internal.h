@@ -27,6 +27,7 @@ inline constexpr TEventKind KindButtonRelease = TEventKind::ButtonRelease;
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
 
 namespace Windows::Backend::X11 {
@@ -125,6 +126,8 @@ public:
     int ShmCompletionType() const { return FShmCompletion; }
     // Whether a running EWMH window manager lists the atom in _NET_SUPPORTED.
     bool WmSupports(Atom AAtom);
+    // The font cursor of that shape, made on first use; None when the connection is lost.
+    ::Cursor CursorFor(TCursorShape AShape);
     void Register(TX11Window* AWindow);
     void Unregister(TX11Window* AWindow);
     void Push(const TEvent& AEvent) { FQueue.push_back(AEvent); }
@@ -167,6 +170,7 @@ private:
     bool FLost = false;
     bool FLostReported = false;
     bool FGrabbed = false;
+    ::Cursor FCursors[CursorShapeCount] = {};
     std::unordered_map<::Window, TX11Window*> FWindows;
     std::vector<::Window> FManagedGone;  // destroyed windows a window manager may still hold
     std::deque<TEvent> FQueue;
@@ -226,6 +230,8 @@ public:
     void SetIcon(const TPixelView& AIcon) override;
     void Raise() override;
     bool BeginKeyboardMoveSize(bool AMove) override;
+    bool BeginPointerMoveSize(TMoveSizeHandle AHandle, int AButton, POINT AScreen) override;
+    void SetCursor(TCursorShape AShape) override;
 
     ::Window XWindow() const { return FWindow; }
     HWND Handle() const { return FHandle; }
@@ -285,6 +291,7 @@ private:
     // What the window layer was last told.
     int FLeft, FTop, FWidth, FHeight;
     TShowState FState = TShowState::Normal;
+    int FCursor = -1;  // the shape last shown (-1: the parent's)
     TX11Presenter FPresenter{*this};
 };
 

@@ -313,6 +313,38 @@ bool TX11Window::BeginKeyboardMoveSize(bool AMove) {
     return false;
 }
 
+bool TX11Window::BeginPointerMoveSize(TMoveSizeHandle AHandle, int AButton, POINT AScreen) {
+    if (!Alive() || FPopup || !FShown) return false;
+    const Atom MoveResize = FOwner->Atoms().NetWmMoveResize;
+    if (!FOwner->WmSupports(MoveResize)) return false;
+    // The press gave us the pointer (the server's grab while a button is
+    // down): the window manager cannot take it until we let go.
+    FOwner->UngrabInput();
+    Display* D = FOwner->Dpy();
+    XEvent Event{};
+    Event.xclient.type = ClientMessage;
+    Event.xclient.window = FWindow;
+    Event.xclient.message_type = MoveResize;
+    Event.xclient.format = 32;
+    Event.xclient.data.l[0] = AScreen.x;
+    Event.xclient.data.l[1] = AScreen.y;
+    Event.xclient.data.l[2] = long(AHandle);  // the directions are numbered as TMoveSizeHandle
+    Event.xclient.data.l[3] = AButton;
+    Event.xclient.data.l[4] = 1;  // from a normal application
+    XSendEvent(D, FOwner->Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &Event);
+    XFlush(D);
+    return true;
+}
+
+void TX11Window::SetCursor(TCursorShape AShape) {
+    if (!Alive() || FCursor == int(AShape)) return;
+    const ::Cursor Cursor = FOwner->CursorFor(AShape);
+    if (Cursor == None) return;
+    XDefineCursor(FOwner->Dpy(), FWindow, Cursor);
+    XFlush(FOwner->Dpy());
+    FCursor = int(AShape);
+}
+
 void TX11Window::WriteSizeHints(int ALeft, int ATop, int AWidth, int AHeight) {
     XSizeHints* Hints = XAllocSizeHints();
     if (!Hints) return;

@@ -1,0 +1,203 @@
+// A form without a frame moves, sizes, maximizes and opens its window menu by
+// the mouse and the keys, as framed windows do. The headless display has no
+// window manager mode of its own, so the pointer loop of the window layer
+// does the moving and sizing here.
+#include "FormsFixture.h"
+#include "classlib/ExtCtrls.h"
+
+namespace FormsTest {
+namespace {
+
+using namespace Messages;
+
+// A windowed control that counts the presses it gets.
+class TPressCounter : public Controls::TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+    void MouseDown(Controls::TMouseButton AButton, Controls::TShiftState AShift, int X, int Y) override {
+        ++Presses;
+        TCustomControl::MouseDown(AButton, AShift, X, Y);
+    }
+    int Presses = 0;
+};
+
+// A component that stands in for the window menu.
+class TMenuSource : public Classes::TComponent, public Forms::ISystemMenu {
+public:
+    explicit TMenuSource(Classes::TComponent* AOwner) : TComponent(AOwner), Menu(new Menus::TPopupMenu(this)) {
+        auto* Item = new Menus::TMenuItem(Menu);
+        Item->SetCaption("Close");
+        Menu->Items()->Add(Item);
+    }
+    Menus::TPopupMenu* SystemMenuPopup() override { return Menu; }
+    Menus::TPopupMenu* Menu;
+};
+
+// A 200 x 150 form at (100, 100) without a frame: 5-pixel borders, a 20-pixel caption band.
+class FramelessTest : public FormsFixture {
+protected:
+    void SetUp() override {
+        FormsFixture::SetUp();
+        Form = NewForm(100, 100, 200, 150);
+        Form->SetBorderStyle(Forms::bsNone);
+        Form->SetResizeBorder(5);
+        Form->SetCaptionHeight(20);
+        Form->Show();
+        Windows::ProcessMessages();
+    }
+    Windows::LRESULT Hit(int X, int Y) {
+        return Windows::SendMessageA(Form->Handle(), WM_NCHITTEST, 0,
+                                     MAKELPARAM(Windows::WORD(100 + X), Windows::WORD(100 + Y)));
+    }
+    // Presses at a client point, drags by (DX, DY) and lets go; the loop runs it all.
+    void Drag(int X, int Y, int DX, int DY) {
+        Headless::MoveMouseTo(Form->Handle(), X, Y);
+        Headless::Press();
+        Headless::MoveMouse(100 + X + DX / 2, 100 + Y + DY / 2);
+        Headless::MoveMouse(100 + X + DX, 100 + Y + DY);
+        Headless::Release();
+        Windows::ProcessMessages();
+    }
+    void DoubleClickAt(int X, int Y) {
+        Headless::MoveMouseTo(Form->Handle(), X, Y);
+        Headless::Click();
+        Headless::Click();
+        Windows::ProcessMessages();
+    }
+    TTrackedForm* Form = nullptr;
+};
+
+TEST_F(FramelessTest, HitCodesFollowTheProperties) {
+    auto* Bevel = new ExtCtrls::TBevel(Form);
+    Bevel->SetParent(Form);
+    Bevel->SetBounds(50, 5, 20, 10);
+    const struct {
+        int X, Y;
+        Windows::LRESULT Code;
+    } Cases[] = {{2, 2, HTTOPLEFT},        {100, 2, HTTOP},   {197, 2, HTTOPRIGHT}, {2, 75, HTLEFT},
+                 {197, 75, HTRIGHT},       {2, 147, HTBOTTOMLEFT}, {100, 147, HTBOTTOM}, {197, 147, HTBOTTOMRIGHT},
+                 {100, 10, HTCAPTION},     {5, 19, HTCAPTION}, {100, 20, HTCLIENT},  {100, 75, HTCLIENT},
+                 {55, 10, HTCLIENT}};  // the bevel keeps its clicks
+    for (const auto& C : Cases) EXPECT_EQ(Hit(C.X, C.Y), C.Code) << C.X << ", " << C.Y;
+
+    Form->SetClientCaption(true);
+    EXPECT_EQ(Hit(100, 75), HTCAPTION);
+    EXPECT_EQ(Hit(55, 10), HTCLIENT);
+    // Maximized, the borders size nothing.
+    Form->SetWindowState(Forms::wsMaximized);
+    Windows::ProcessMessages();
+    EXPECT_EQ(Hit(2, 75), HTCAPTION);
+    // A form that asks for nothing is all client area.
+    TTrackedForm* Plain = NewForm(400, 100, 100, 100);
+    Plain->SetBorderStyle(Forms::bsNone);
+    Plain->Show();
+    Windows::ProcessMessages();
+    EXPECT_EQ(Windows::SendMessageA(Plain->Handle(), WM_NCHITTEST, 0, MAKELPARAM(401, 101)), HTCLIENT);
+}
+
+struct TDragCase {
+    const char* Name;
+    int X, Y, DX, DY;
+    Windows::RECT Expected;
+};
+
+class FramelessDrag : public FramelessTest, public ::testing::WithParamInterface<TDragCase> {};
+
+TEST_P(FramelessDrag, MovesOrSizesTheWindow) {
+    const TDragCase& C = GetParam();
+    Drag(C.X, C.Y, C.DX, C.DY);
+    const Windows::RECT R = Bounds(Form);
+    EXPECT_EQ(R.left, C.Expected.left);
+    EXPECT_EQ(R.top, C.Expected.top);
+    EXPECT_EQ(R.right, C.Expected.right);
+    EXPECT_EQ(R.bottom, C.Expected.bottom);
+    const Headless::TWindowInfo Info = Headless::WindowInfo(Form->Handle());
+    EXPECT_EQ(Info.Left, C.Expected.left);
+    EXPECT_EQ(Info.Width, C.Expected.right - C.Expected.left);
+    // The loop is over: the next press is an ordinary one.
+    EXPECT_EQ(Windows::GetCapture(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FramelessDrag,
+    ::testing::Values(TDragCase{"Caption", 100, 10, 30, 20, {130, 120, 330, 270}},
+                      TDragCase{"BottomRightCorner", 197, 147, 40, 30, {100, 100, 340, 280}},
+                      TDragCase{"LeftEdge", 2, 75, -20, 0, {80, 100, 300, 250}},
+                      TDragCase{"TopEdge", 100, 2, 0, 15, {100, 115, 300, 250}},
+                      // Never below 32 x 32.
+                      TDragCase{"TopLeftPastTheOtherSide", 2, 2, 190, 140, {268, 218, 300, 250}},
+                      TDragCase{"ClientAreaMovesNothing", 100, 75, 30, 20, {100, 100, 300, 250}}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(FramelessTest, DoubleClickOnTheCaptionMaximizesAndRestores) {
+    DoubleClickAt(100, 10);
+    EXPECT_EQ(Form->WindowState(), Forms::wsMaximized);
+    EXPECT_TRUE(Windows::IsZoomed(Form->Handle()));
+    DoubleClickAt(100, 10);
+    EXPECT_EQ(Form->WindowState(), Forms::wsNormal);
+    EXPECT_EQ(Bounds(Form).left, 100);
+    // Not on the client area.
+    DoubleClickAt(100, 75);
+    EXPECT_EQ(Form->WindowState(), Forms::wsNormal);
+}
+
+TEST_F(FramelessTest, AControlInTheCaptionKeepsItsClicks) {
+    auto* Button = new TPressCounter(Form);
+    Button->SetParent(Form);
+    Button->SetBounds(150, 5, 20, 10);
+    Windows::ProcessMessages();
+    Drag(155, 8, 30, 20);
+    EXPECT_EQ(Button->Presses, 1);
+    EXPECT_EQ(Bounds(Form).left, 100);
+}
+
+TEST_F(FramelessTest, ThePointerTakesTheShapeOfTheEdgeUnderIt) {
+    using Windows::Backend::TCursorShape;
+    const struct {
+        int X, Y;
+        TCursorShape Shape;
+    } Cases[] = {{197, 75, TCursorShape::Right},     {100, 147, TCursorShape::Bottom},
+                 {2, 2, TCursorShape::TopLeft},      {197, 147, TCursorShape::BottomRight},
+                 {100, 10, TCursorShape::Arrow},     {100, 75, TCursorShape::Arrow}};
+    for (const auto& C : Cases) {
+        Headless::MoveMouseTo(Form->Handle(), C.X, C.Y);
+        Windows::ProcessMessages();
+        EXPECT_EQ(Headless::WindowInfo(Form->Handle()).Cursor, C.Shape) << C.X << ", " << C.Y;
+    }
+}
+
+TEST_F(FramelessTest, AltSpaceOpensTheWindowMenuAtTheCornerAndAltF4Closes) {
+    std::vector<Headless::TMenuRequest> Shown;
+    Headless::SetMenuChooser([&](const Headless::TMenuRequest& ARequest) {
+        Shown.push_back(ARequest);
+        return 0u;
+    });
+    auto AltWith = [](unsigned AKey) {
+        Headless::KeyDown(VK_MENU);
+        Headless::Key(AKey);
+        Headless::KeyUp(VK_MENU);
+        Windows::ProcessMessages();
+    };
+    // No menu to stand in for the window menu: nothing opens.
+    AltWith(VK_SPACE);
+    EXPECT_TRUE(Shown.empty());
+    auto* Source = new TMenuSource(Form);
+    Form->SetControlMenu(Source);
+    AltWith(VK_SPACE);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0].X, 100);
+    EXPECT_EQ(Shown[0].Y, 100);
+    EXPECT_EQ(Shown[0].Menu, Source->Menu->Handle());
+    // The named component goes: the form forgets it.
+    delete Source;
+    EXPECT_EQ(Form->ControlMenu(), nullptr);
+
+    bool Closed = false;
+    Form->SetOnClose([&](System::TObject*, Forms::TCloseAction&) { Closed = true; });
+    AltWith(VK_F4);
+    EXPECT_TRUE(Closed);
+    EXPECT_FALSE(Form->Visible());
+}
+
+}  // namespace
+}  // namespace FormsTest
