@@ -171,7 +171,9 @@ constexpr UINT WM_KEYLAST = 0x0108;
 constexpr UINT WM_INITDIALOG = 0x0110;
 // WParam: low word the command identifier, high word the notification code; LParam: the control.
 constexpr UINT WM_COMMAND = 0x0111;
-// WParam: SC_... (the low four bits are ignored); LParam: screen point for mouse-chosen commands.
+// WParam: SC_... (the low four bits are ignored, except that SC_MOVE | HTCAPTION
+// and SC_SIZE | WMSZ_... while the left button is down move or size the
+// window with the pointer); LParam: screen point for mouse-chosen commands.
 constexpr UINT WM_SYSCOMMAND = 0x0112;
 // WParam: the timer identifier.
 constexpr UINT WM_TIMER = 0x0113;

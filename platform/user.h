@@ -235,7 +235,16 @@ void PostQuitMessage(int AExitCode);
 //                        SC_MOVE and SC_SIZE move or size it from the keyboard:
 //                        the display's own mode where it has one, else a modal
 //                        loop of ours (arrows, Enter keeps, Escape puts back);
-//                        anything else does nothing
+//                        SC_MOVE | HTCAPTION and SC_SIZE | WMSZ_... with the
+//                        left button down, with the pointer (the window
+//                        manager's move, else a loop of ours); anything else
+//                        does nothing
+//   WM_NCHITTEST         HTCLIENT
+//   WM_SETCURSOR         the shape of the edge or corner, else the arrow (TRUE)
+//   WM_NCLBUTTONDOWN     on HTCAPTION or an edge: SC_MOVE | HTCAPTION or
+//                        SC_SIZE | WMSZ_... to the top-level window
+//   WM_NCLBUTTONDBLCLK   on HTCAPTION: SC_MAXIMIZE, or SC_RESTORE when maximized
+//   WM_SYSKEYDOWN        Alt+F4: SC_CLOSE; Alt+Space: SC_KEYMENU with a space
 //   WM_PAINT             validates the window
 //   WM_ERASEBKGND        nothing (Result 0: not erased)
 //   WM_SETTEXT           stores the text (Result TRUE)

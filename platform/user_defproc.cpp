@@ -60,15 +60,12 @@ void SystemCommand(HWND AWindow, WPARAM ACommand) {
     if (!Top) return;
     Backend::TMoveSizeHandle Handle;
     // SC_MOVE | HTCAPTION and SC_SIZE | WMSZ_... come from a press on the
-    // caption or a border: the pointer moves or sizes the window.
-    if ((ACommand & 0xFFF0) == SC_MOVE && (ACommand & 0xF) == WPARAM(HTCAPTION)) {
-        PointerMoveSize(Top, Backend::TMoveSizeHandle::Move);
+    // caption or a border: the pointer moves or sizes the window while the
+    // left button is down; without it, the keys do (below).
+    if ((ACommand & 0xFFF0) == SC_MOVE && (ACommand & 0xF) == WPARAM(HTCAPTION) &&
+        PointerMoveSize(Top, Backend::TMoveSizeHandle::Move))
         return;
-    }
-    if ((ACommand & 0xFFF0) == SC_SIZE && SizeHandle(ACommand & 0xF, Handle)) {
-        PointerMoveSize(Top, Handle);
-        return;
-    }
+    if ((ACommand & 0xFFF0) == SC_SIZE && SizeHandle(ACommand & 0xF, Handle) && PointerMoveSize(Top, Handle)) return;
     switch (ACommand & 0xFFF0) {
         case SC_CLOSE: SendMessageA(Top, WM_CLOSE, 0, 0); break;
         case SC_MINIMIZE: ShowWindow(Top, SW_MINIMIZE); break;

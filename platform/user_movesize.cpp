@@ -243,15 +243,15 @@ PWindow ReadyToMoveOrSize(HWND ATopLevel) {
 
 }  // namespace
 
-void PointerMoveSize(HWND ATopLevel, Backend::TMoveSizeHandle AHandle) {
-    if (GetKeyState(VK_LBUTTON) >= 0) return;  // the press is over already
+bool PointerMoveSize(HWND ATopLevel, Backend::TMoveSizeHandle AHandle) {
+    if (GetKeyState(VK_LBUTTON) >= 0) return false;  // no press to follow
     PWindow W = ReadyToMoveOrSize(ATopLevel);
-    if (!W) return;
+    if (!W) return true;
     POINT Pointer{0, 0};
     GetCursorPos(&Pointer);
-    if (W->Native && W->Native->BeginPointerMoveSize(AHandle, 1, Pointer)) return;
-    if (!W->Alive) return;
-    TPointerLoop(ATopLevel, AHandle, Pointer).Run();
+    if (W->Native && W->Native->BeginPointerMoveSize(AHandle, 1, Pointer)) return true;
+    if (W->Alive) TPointerLoop(ATopLevel, AHandle, Pointer).Run();
+    return true;
 }
 
 void KeyboardMoveSize(HWND ATopLevel, bool AMove) {

@@ -16,7 +16,8 @@ void KeyboardMoveSize(HWND ATopLevel, bool AMove);
 // Main thread. The same with the pointer while the left button is down (a
 // press on the caption or a border started it): the window manager's own
 // move or size where it takes it, else our loop, which follows the pointer
-// until the button is released (Escape puts the window back).
-void PointerMoveSize(HWND ATopLevel, Backend::TMoveSizeHandle AHandle);
+// until the button is released (Escape puts the window back). False, doing
+// nothing, when the left button is not down.
+bool PointerMoveSize(HWND ATopLevel, Backend::TMoveSizeHandle AHandle);
 
 }  // namespace Windows::User
