@@ -29,6 +29,7 @@
 // such loop runs at a time; a second request while it runs is ignored, and so
 // is a request when the input cannot be grabbed.
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/user_internal.h"
 #include "platform/user_movesize.h"
@@ -37,6 +38,8 @@ namespace Windows::User {
 namespace {
 
 constexpr int StepPixels = 10;
+// How far the pointer goes with the button down before a press becomes a drag.
+constexpr int DragThreshold = 4;
 constexpr int MinimumSize = 32;
 
 bool Running = false;  // main thread
@@ -224,6 +227,40 @@ private:
     RECT FOriginal{0, 0, 0, 0};
 };
 
+// After a press on the caption or a border: follows the pointer (captured)
+// until it has gone more than DragThreshold pixels from APress with the left
+// button still down (true: a drag), or the button is released or Escape
+// pressed (false: a click, which moves nothing; the next press may make it a
+// double click). Other messages are dispatched meanwhile.
+bool DragStarts(HWND AWindow, POINT APress) {
+    SetCapture(AWindow);
+    bool Drag = false;
+    while (IsWindow(AWindow) && IsWindowVisible(AWindow) && GetKeyState(VK_LBUTTON) < 0) {
+        MSG M{};
+        const BOOL Got = GetMessageA(&M, 0, 0, 0);
+        if (Got < 0) break;
+        if (Got == 0) {
+            PostQuitMessage(int(M.wParam));
+            break;
+        }
+        if (IsKeyMessage(M.message)) {
+            if (M.message == WM_KEYDOWN && M.wParam == VK_ESCAPE) break;
+            continue;
+        }
+        if (IsMouseMessage(M.message)) {
+            if (IsButtonUp(M.message)) break;
+            if (std::abs(M.pt.x - APress.x) > DragThreshold || std::abs(M.pt.y - APress.y) > DragThreshold) {
+                Drag = true;
+                break;
+            }
+            continue;
+        }
+        DispatchMessageA(&M);
+    }
+    if (GetCapture() == AWindow) ReleaseCapture();
+    return Drag;
+}
+
 // A top-level window in its normal state that a move or size may take; it
 // lets go of our grabs and captures, which the display's mode needs.
 PWindow ReadyToMoveOrSize(HWND ATopLevel) {
@@ -245,10 +282,13 @@ PWindow ReadyToMoveOrSize(HWND ATopLevel) {
 
 bool PointerMoveSize(HWND ATopLevel, Backend::TMoveSizeHandle AHandle) {
     if (GetKeyState(VK_LBUTTON) >= 0) return false;  // no press to follow
-    PWindow W = ReadyToMoveOrSize(ATopLevel);
-    if (!W) return true;
+    if (Running) return true;
     POINT Pointer{0, 0};
     GetCursorPos(&Pointer);
+    if (!DragStarts(ATopLevel, Pointer)) return true;
+    PWindow W = ReadyToMoveOrSize(ATopLevel);
+    if (!W) return true;
+    // The window manager moves the window by how far the pointer goes from the press.
     if (W->Native && W->Native->BeginPointerMoveSize(AHandle, 1, Pointer)) return true;
     if (W->Alive) TPointerLoop(ATopLevel, AHandle, Pointer).Run();
     return true;

@@ -126,7 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TDragCase{"TopEdge", 100, 2, 0, 15, {100, 115, 300, 250}},
                       // Never below 32 x 32.
                       TDragCase{"TopLeftPastTheOtherSide", 2, 2, 190, 140, {268, 218, 300, 250}},
-                      TDragCase{"ClientAreaMovesNothing", 100, 75, 30, 20, {100, 100, 300, 250}}),
+                      TDragCase{"ClientAreaMovesNothing", 100, 75, 30, 20, {100, 100, 300, 250}},
+                      // A press that hardly moves is a click.
+                      TDragCase{"WithinTheDragThreshold", 100, 10, 4, -4, {100, 100, 300, 250}}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(FramelessTest, DoubleClickOnTheCaptionMaximizesAndRestores) {

@@ -1,0 +1,170 @@
+// A form without a frame under a real window manager (tools/with-xvfb.sh:
+// Xvfb with openbox, which takes _NET_WM_MOVERESIZE), driven by xdotool:
+// dragging the caption band moves the window, dragging a corner sizes it, a
+// double click on the band maximizes and restores it, Alt+Space opens the
+// window menu at its corner. What the server shows is read back through a
+// connection of the test's own.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "classlib/Forms.h"
+#include "platform/backends/x11/x11_backend.h"
+
+// Brings Xlib, whose macros clash with names above: it comes last.
+#include "../support/X11Probe.h"
+
+namespace {
+
+using X11Probe::Pump;
+using X11Probe::TProbe;
+
+int Shell(const std::string& ACommand) { return std::system(ACommand.c_str()); }
+
+// Counts the presses that reach the form outside its client area.
+class TFramelessForm : public Forms::TForm {
+public:
+    using TForm::TForm;
+    void WndProc(Messages::TMessage& AMessage) override {
+        if (AMessage.Msg == Messages::WM_NCLBUTTONDOWN) ++NonClientPresses;
+        TForm::WndProc(AMessage);
+    }
+    int NonClientPresses = 0;
+};
+
+// Stands in for the window menu.
+class TMenuSource : public Classes::TComponent, public Forms::ISystemMenu {
+public:
+    explicit TMenuSource(Classes::TComponent* AOwner) : TComponent(AOwner), Menu(new Menus::TPopupMenu(this)) {
+        auto* Item = new Menus::TMenuItem(Menu);
+        Item->SetCaption("Close");
+        Menu->Items()->Add(Item);
+    }
+    Menus::TPopupMenu* SystemMenuPopup() override { return Menu; }
+    Menus::TPopupMenu* Menu;
+};
+
+// A 300 x 200 form at (200, 150): 6-pixel borders, a 24-pixel caption band.
+class FramelessOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (run under tools/with-xvfb.sh)";
+        ASSERT_NE(Probe.Dpy(), nullptr);
+        Windows::SetBackend(Windows::Backend::CreateBackend("x11"));
+        Forms::Application->Initialize();
+        XWarpPointer(Probe.Dpy(), 0, Probe.Root(), 0, 0, 0, 0, 1270, 1010);
+        XSync(Probe.Dpy(), False);
+        Title = "TovrenFrameless-" + std::to_string(getpid()) + "-" + std::to_string(++Serial);
+        Form = new TFramelessForm(Forms::Application);
+        Form->SetBorderStyle(Forms::bsNone);
+        Form->SetCaption(Title);
+        Form->SetBounds(200, 150, 300, 200);
+        Form->SetResizeBorder(6);
+        Form->SetCaptionHeight(24);
+        Form->Show();
+        ASSERT_TRUE(Pump([&] { return (XWindow = Probe.FindByTitle(Title)) != 0; })) << "the form never appeared";
+        ASSERT_TRUE(Pump([&] { return Windows::GetActiveWindow() == Form->Handle(); }))
+            << "the window manager never gave the form the focus";
+        Original = Probe.ClientRect(XWindow);
+    }
+
+    void TearDown() override {
+        Shell("xdotool mouseup 1 >/dev/null 2>&1");
+        Forms::Application->DestroyComponents();
+        Windows::ShutdownWindowLayer();
+    }
+
+    // Presses at a point of the form, goes (DX, DY) from it with the button
+    // down and lets go there, waiting at each step for the program and the
+    // window manager: true when the window's rectangle became AExpected.
+    bool Drag(int X, int Y, int DX, int DY, const Windows::RECT& AExpected) {
+        const int PressX = Original.left + X, PressY = Original.top + Y;
+        // The first move runs from the loop that waits for the press to become a drag.
+        Windows::PostToMainThread([=] { Shell("xdotool mousemove " + Point(PressX + DX, PressY + DY)); });
+        if (Shell("xdotool mousemove " + Point(PressX, PressY) + " mousedown 1") != 0) return false;
+        if (!Pump([&] { return Form->NonClientPresses == 1; })) return false;
+        // The window manager follows the pointer once it has taken the move:
+        // nudge the pointer until the window has gone where it points.
+        for (int I = 0; I < 50 && !Shows(AExpected, 2); ++I) {
+            Shell("xdotool mousemove " + Point(PressX + DX + (I % 2), PressY + DY));
+            Pump([&] { return Shows(AExpected, 2); }, 100);
+        }
+        Shell("xdotool mousemove " + Point(PressX + DX, PressY + DY) + " mouseup 1");
+        return Pump([&] {
+            const Windows::RECT R = Form->BoundsRect();
+            return Shows(AExpected, 0) && R.left == AExpected.left && R.top == AExpected.top &&
+                   R.right == AExpected.right && R.bottom == AExpected.bottom;
+        });
+    }
+
+    // The server shows the window at ARect, give or take ASlack pixels on each side.
+    bool Shows(const Windows::RECT& ARect, int ASlack) {
+        const Windows::RECT C = Probe.ClientRect(XWindow);
+        return std::abs(C.left - ARect.left) <= ASlack && std::abs(C.top - ARect.top) <= ASlack &&
+               std::abs(C.right - ARect.right) <= ASlack && std::abs(C.bottom - ARect.bottom) <= ASlack;
+    }
+
+    static std::string Point(int X, int Y) { return std::to_string(X) + " " + std::to_string(Y); }
+
+    static inline int Serial = 0;
+    TProbe Probe;
+    std::string Title;
+    TFramelessForm* Form = nullptr;
+    ::Window XWindow = 0;
+    Windows::RECT Original{};
+};
+
+TEST_F(FramelessOnX11, DraggingTheCaptionBandMovesTheWindow) {
+    const Windows::RECT& O = Original;
+    EXPECT_TRUE(Drag(150, 10, 60, 40, Windows::RECT{O.left + 60, O.top + 40, O.right + 60, O.bottom + 40}))
+        << "the window did not follow the pointer";
+}
+
+TEST_F(FramelessOnX11, DraggingTheBottomRightCornerSizesTheWindow) {
+    const Windows::RECT& O = Original;
+    EXPECT_TRUE(Drag(297, 197, 40, 30, Windows::RECT{O.left, O.top, O.right + 40, O.bottom + 30}))
+        << "the window did not grow with the pointer";
+    EXPECT_EQ(Form->Width(), 340);
+    EXPECT_EQ(Form->Height(), 230);
+}
+
+TEST_F(FramelessOnX11, DoubleClickOnTheCaptionBandMaximizesAndRestores) {
+    const std::string Band = Point(Original.left + 150, Original.top + 10);
+    ASSERT_EQ(Shell("xdotool mousemove " + Band + " click --repeat 2 --delay 60 1"), 0);
+    EXPECT_TRUE(Pump([&] { return Form->WindowState() == Forms::wsMaximized; })) << "not maximized";
+    EXPECT_TRUE(Pump([&] { return Probe.ClientRect(XWindow).right - Probe.ClientRect(XWindow).left > 300; }));
+    // The band is at the top of the maximized window now.
+    const Windows::RECT M = Probe.ClientRect(XWindow);
+    ASSERT_EQ(Shell("xdotool mousemove " + Point(M.left + 150, M.top + 10) + " click --repeat 2 --delay 60 1"), 0);
+    EXPECT_TRUE(Pump([&] { return Form->WindowState() == Forms::wsNormal && Shows(Original, 0); }))
+        << "not restored to where it was";
+}
+
+TEST_F(FramelessOnX11, AltSpaceOpensTheWindowMenuAtTheCorner) {
+    Form->SetControlMenu(new TMenuSource(Form));
+    int X = -1, Y = -1;
+    // Looked for every 20 ms from a timer, which the menu's loop serves, then closed with Escape.
+    const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    Windows::TCreateParams Params;
+    Params.WndParent = Windows::HWND_MESSAGE;
+    Windows::HWND Watch = 0;
+    Watch = Windows::CreateWindowExA(Params, [&](Messages::TMessage& M) {
+        if (M.Msg != Messages::WM_TIMER) return;
+        if (!Probe.PopupMenu(X, Y) && std::chrono::steady_clock::now() < GiveUp) return;
+        Windows::KillTimer(Watch, 1);
+        Shell("xdotool key Escape");
+    });
+    Windows::SetTimer(Watch, 1, 20);
+    ASSERT_EQ(Shell("xdotool key alt+space"), 0);
+    EXPECT_TRUE(Pump([&] { return X >= 0 && Probe.KeyboardFree(); })) << "no menu opened, or it did not close";
+    EXPECT_EQ(X, Original.left);
+    EXPECT_EQ(Y, Original.top);
+    Windows::DestroyWindow(Watch);
+}
+
+}  // namespace
