@@ -16,6 +16,8 @@ const Classes::TEnumInfo WindowStateInfo{"TWindowState", {"wsNormal", "wsMinimiz
 const Classes::TEnumInfo FormStyleInfo{"TFormStyle", {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"}};
 
 TOVREN_IMPLEMENT_CLASS(TCustomForm, [](Classes::TPropertyTable<TCustomForm>& P) {
+    P.Boolean("AlphaBlend", &TCustomForm::AlphaBlend, &TCustomForm::SetAlphaBlend).Default(false);
+    P.Integer("AlphaBlendValue", &TCustomForm::AlphaBlendValue, &TCustomForm::SetAlphaBlendValue).Default(255);
     P.Enum("BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle, FormBorderStyleInfo)
         .Default(bsSizeable);
     P.String("Caption", &TControl::Caption, &TControl::SetCaption).DefaultString("");
@@ -180,6 +182,7 @@ void TCustomForm::CreateParams(Windows::TCreateParams& AParams) {
 void TCustomForm::CreateWnd() {
     TWinControl::CreateWnd();
     UpdateIcon();
+    UpdateAlphaBlend();
 }
 
 void TCustomForm::UpdateIcon() {
@@ -468,6 +471,29 @@ Windows::LRESULT TCustomForm::HitTest(int AX, int AY) {
     if (Bottom) return Windows::HTBOTTOM;
     if (AY < FCaptionHeight || FClientCaption) return Windows::HTCAPTION;
     return Windows::HTCLIENT;
+}
+
+void TCustomForm::SetAlphaBlend(bool AValue) {
+    if (FAlphaBlend == AValue) return;
+    FAlphaBlend = AValue;
+    UpdateAlphaBlend();
+}
+
+void TCustomForm::SetAlphaBlendValue(int AValue) {
+    AValue = std::clamp(AValue, 0, 255);
+    if (FAlphaBlendValue == AValue) return;
+    FAlphaBlendValue = AValue;
+    UpdateAlphaBlend();
+}
+
+void TCustomForm::UpdateAlphaBlend() {
+    const Windows::HWND Window = HandleAllocated() ? Handle() : 0;
+    if (Window == 0 || Windows::GetParent(Window) != 0) return;
+    const auto Ex = Windows::DWORD(Windows::GetWindowLongPtrA(Window, Windows::GWL_EXSTYLE));
+    if (!FAlphaBlend && !(Ex & Windows::WS_EX_LAYERED)) return;
+    Windows::SetWindowLongPtrA(Window, Windows::GWL_EXSTYLE, Ex | Windows::WS_EX_LAYERED);
+    Windows::SetLayeredWindowAttributes(Window, 0, Windows::BYTE(FAlphaBlend ? FAlphaBlendValue : 255),
+                                        Windows::LWA_ALPHA);
 }
 
 void TCustomForm::SetControlMenu(Classes::TComponent* AValue) {

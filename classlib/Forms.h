@@ -127,6 +127,15 @@ public:
     // The WM_NCHITTEST code of a client point by the rules above.
     Windows::LRESULT HitTest(int AX, int AY);
 
+    // ---- translucency ----
+    // With AlphaBlend the whole window shows at AlphaBlendValue (0 invisible,
+    // 255 opaque, the start) over what lies below, where the display
+    // composites windows (X11: with a compositing manager running).
+    bool AlphaBlend() const { return FAlphaBlend; }
+    void SetAlphaBlend(bool AValue);
+    int AlphaBlendValue() const { return FAlphaBlendValue; }
+    void SetAlphaBlendValue(int AValue);
+
     // ---- the window menu ----
     // Alt+Space opens it at the form's top-left corner: the menu of the
     // component named here when it implements ISystemMenu, else that of the
@@ -269,6 +278,10 @@ private:
     int FPixelsPerInch = 96;
     int FTextHeight = 13;
     bool FOldCreateOrder = false;
+    // Hands a top-level window its opacity.
+    void UpdateAlphaBlend();
+    bool FAlphaBlend = false;
+    int FAlphaBlendValue = 255;
     int FResizeBorder = 0;
     int FCaptionHeight = 0;
     bool FClientCaption = false;

@@ -55,6 +55,7 @@ constexpr DWORD ERROR_INVALID_DATA = 13;
 constexpr DWORD ERROR_OUTOFMEMORY = 14;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
+constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 constexpr DWORD ERROR_INVALID_BITMAP = 1400;  // not a system value: a bitmap header we cannot use
 constexpr DWORD ERROR_TLW_WITH_WSCHILD = 1406;  // WS_CHILD without a parent window

@@ -72,6 +72,8 @@ constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
 constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
+// A top-level window whose opacity SetLayeredWindowAttributes sets.
+constexpr DWORD WS_EX_LAYERED = 0x00080000;
 
 // Parent of message-only windows: they receive sent and posted messages and
 // timers but are never shown, hit by the pointer or painted.
@@ -529,6 +531,21 @@ bool IsDisplayLost();
 // backend, and puts focus, capture, pointer tracking, double-click settings and
 // key state back to their start. Tests call it between cases.
 void ShutdownWindowLayer();
+// ---- layered windows ----
+//
+// The opacity of a whole top-level window with WS_EX_LAYERED: LWA_ALPHA with
+// AAlpha 0 (invisible) to 255 (opaque), which the display applies as it
+// composites (X11: _NET_WM_WINDOW_OPACITY, which a compositing manager
+// honours; without one the window stays opaque). Departure: LWA_COLORKEY is
+// refused (FALSE, ERROR_NOT_SUPPORTED). FALSE with ERROR_INVALID_HANDLE for a
+// bad window, ERROR_INVALID_PARAMETER for a child window, one without
+// WS_EX_LAYERED, or other flags. GetLayeredWindowAttributes reads back what
+// was set (key 0; flags LWA_ALPHA while the alpha is below 255).
+constexpr DWORD LWA_COLORKEY = 0x00000001;
+constexpr DWORD LWA_ALPHA = 0x00000002;
+BOOL SetLayeredWindowAttributes(HWND AWindow, COLORREF AKey, BYTE AAlpha, DWORD AFlags);
+BOOL GetLayeredWindowAttributes(HWND AWindow, COLORREF* AKey, BYTE* AAlpha, DWORD* AFlags);
+
 // ---- icons ----
 
 // Icons are images with transparency, kept as 32-bit ARGB pixels behind checked

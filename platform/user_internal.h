@@ -84,6 +84,8 @@ struct TWindow {
     HWND LastFocus = 0;
     // WM_SETICON's icons (not owned by the window).
     HICON BigIcon = 0, SmallIcon = 0;
+    // SetLayeredWindowAttributes' LWA_ALPHA: the whole window's opacity.
+    BYTE Alpha = 255;
 };
 using PWindow = std::shared_ptr<TWindow>;
 

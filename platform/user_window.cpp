@@ -429,6 +429,7 @@ HWND SetParent(HWND AWindow, HWND ANewParent) {
     std::unique_ptr<Backend::IWindow> OldNative;
     if (WillBeTopLevel && !WasTopLevel) {
         W->Native = EnsureBackend().CreateTopLevel(TopLevelParams(*W));
+        if (W->Alpha != 255) W->Native->SetOpacity(W->Alpha);
         std::shared_ptr<TBackBuffer> Buffer = NewBackBuffer(W->Width, W->Height);
         TTreeLock Lock = LockTree();
         W->Buffer = std::move(Buffer);
@@ -555,6 +556,40 @@ LONG_PTR SetWindowLongPtrA(HWND AWindow, int AIndex, LONG_PTR AValue) {
     }
     if (Restyle && W->Native) W->Native->SetBorderless(!(W->Style & (WS_CAPTION | WS_THICKFRAME)));
     return Old;
+}
+
+BOOL SetLayeredWindowAttributes(HWND AWindow, COLORREF, BYTE AAlpha, DWORD AFlags) {
+    if (!OnMainThread()) return Marshal([&] { return SetLayeredWindowAttributes(AWindow, 0, AAlpha, AFlags); });
+    PWindow W = Find(AWindow);
+    if (!W) return FALSE;
+    if (AFlags & LWA_COLORKEY) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    {
+        TTreeLock Lock = LockTree();
+        if (!IsTopLevel(W.get()) || !(W->ExStyle & WS_EX_LAYERED) || AFlags != LWA_ALPHA) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        W->Alpha = AAlpha;
+    }
+    if (W->Native) W->Native->SetOpacity(AAlpha);
+    return TRUE;
+}
+
+BOOL GetLayeredWindowAttributes(HWND AWindow, COLORREF* AKey, BYTE* AAlpha, DWORD* AFlags) {
+    PWindow W = Find(AWindow);
+    if (!W) return FALSE;
+    TTreeLock Lock = LockTree();
+    if (!(W->ExStyle & WS_EX_LAYERED)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (AKey) *AKey = 0;
+    if (AAlpha) *AAlpha = W->Alpha;
+    if (AFlags) *AFlags = W->Alpha != 255 ? LWA_ALPHA : 0;
+    return TRUE;
 }
 
 }  // namespace Windows

@@ -87,6 +87,8 @@ public:
     }
     // The pointer's shape over the window.
     virtual void SetCursor(TCursorShape /*AShape*/) {}
+    // The whole window's opacity, 0 (invisible) to 255 (opaque).
+    virtual void SetOpacity(uint8_t /*AAlpha*/) {}
 };
 
 }  // namespace Windows::Backend

@@ -201,5 +201,61 @@ TEST_F(FramelessTest, AltSpaceOpensTheWindowMenuAtTheCornerAndAltF4Closes) {
     EXPECT_FALSE(Form->Visible());
 }
 
+TEST_F(FramelessTest, AlphaBlendSetsTheWindowsOpacity) {
+    const Windows::HWND Window = Form->Handle();
+    EXPECT_EQ(Headless::WindowInfo(Window).Opacity, 255);
+    Form->SetAlphaBlendValue(128);
+    EXPECT_EQ(Headless::WindowInfo(Window).Opacity, 255) << "AlphaBlend is off";
+    Form->SetAlphaBlend(true);
+    EXPECT_EQ(Headless::WindowInfo(Window).Opacity, 128);
+    Form->SetAlphaBlendValue(300);
+    EXPECT_EQ(Form->AlphaBlendValue(), 255);
+    Form->SetAlphaBlendValue(200);
+    Windows::BYTE Alpha = 0;
+    Windows::DWORD Flags = 0;
+    ASSERT_TRUE(Windows::GetLayeredWindowAttributes(Window, nullptr, &Alpha, &Flags));
+    EXPECT_EQ(Alpha, 200);
+    EXPECT_EQ(Flags, Windows::LWA_ALPHA);
+    Form->SetAlphaBlend(false);
+    EXPECT_EQ(Headless::WindowInfo(Window).Opacity, 255);
+    // A window made again takes it too.
+    Form->SetAlphaBlend(true);
+    Form->DestroyHandle();
+    EXPECT_EQ(Headless::WindowInfo(Form->Handle()).Opacity, 200);
+}
+
+TEST_F(FramelessTest, LayeredWindowAttributesRefuseWhatTheyCannotDo) {
+    using namespace Windows;
+    TCreateParams P;
+    P.Style = WS_CHILD | WS_VISIBLE;
+    P.ExStyle = WS_EX_LAYERED;
+    P.WndParent = Form->Handle();
+    P.Width = P.Height = 10;
+    const HWND Child = CreateWindowExA(P, [](Messages::TMessage&) {});
+    TCreateParams T;
+    T.ExStyle = WS_EX_LAYERED;
+    const HWND Top = CreateWindowExA(T, [](Messages::TMessage&) {});
+    TCreateParams Plain;
+    const HWND NotLayered = CreateWindowExA(Plain, [](Messages::TMessage&) {});
+    const struct {
+        const char* Name;
+        HWND Window;
+        DWORD Flags;
+        DWORD Error;
+    } Cases[] = {{"child", Child, LWA_ALPHA, ERROR_INVALID_PARAMETER},
+                 {"not layered", NotLayered, LWA_ALPHA, ERROR_INVALID_PARAMETER},
+                 {"colour key", Top, LWA_COLORKEY, ERROR_NOT_SUPPORTED},
+                 {"no flags", Top, 0, ERROR_INVALID_PARAMETER},
+                 {"bad window", HWND(0x12345), LWA_ALPHA, ERROR_INVALID_HANDLE}};
+    for (const auto& C : Cases) {
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(SetLayeredWindowAttributes(C.Window, 0, 100, C.Flags)) << C.Name;
+        EXPECT_EQ(GetLastError(), C.Error) << C.Name;
+    }
+    EXPECT_TRUE(SetLayeredWindowAttributes(Top, 0, 100, LWA_ALPHA));
+    EXPECT_EQ(Headless::WindowInfo(Top).Opacity, 100);
+    for (HWND W : {Child, Top, NotLayered}) DestroyWindow(W);
+}
+
 }  // namespace
 }  // namespace FormsTest

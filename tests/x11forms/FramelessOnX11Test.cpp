@@ -167,4 +167,14 @@ TEST_F(FramelessOnX11, AltSpaceOpensTheWindowMenuAtTheCorner) {
     Windows::DestroyWindow(Watch);
 }
 
+TEST_F(FramelessOnX11, AlphaBlendSetsTheOpacityACompositorReads) {
+    auto Opacity = [&] { return Probe.Cardinals(XWindow, "_NET_WM_WINDOW_OPACITY"); };
+    EXPECT_TRUE(Opacity().empty());
+    Form->SetAlphaBlendValue(128);
+    Form->SetAlphaBlend(true);
+    EXPECT_TRUE(Pump([&] { return Opacity().size() == 1 && (Opacity()[0] & 0xFFFFFFFF) == 0x80808080; }));
+    Form->SetAlphaBlend(false);
+    EXPECT_TRUE(Pump([&] { return Opacity().empty(); })) << "opaque again: the property goes";
+}
+
 }  // namespace

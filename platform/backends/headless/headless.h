@@ -101,6 +101,7 @@ struct TWindowInfo {
     int IconWidth = 0, IconHeight = 0;
     std::vector<uint32_t> Icon;
     Backend::TCursorShape Cursor = Backend::TCursorShape::Arrow;  // the pointer's shape over it
+    uint8_t Opacity = 255;  // the whole window's, 255 opaque
 };
 TWindowInfo WindowInfo(HWND ATopLevel);
 // Top-level windows the display knows, bottom to top.

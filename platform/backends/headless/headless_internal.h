@@ -41,6 +41,7 @@ struct TDisplayWindow {
     int IconWidth = 0, IconHeight = 0;
     std::vector<uint32_t> Icon;
     TCursorShape Cursor = TCursorShape::Arrow;
+    uint8_t Opacity = 255;
 };
 
 // The display's events, queued by the window manager and the input model and
@@ -147,6 +148,7 @@ public:
     void SetIcon(const TPixelView& AIcon) override;
     void Raise() override;
     void SetCursor(TCursorShape AShape) override;
+    void SetOpacity(uint8_t AAlpha) override;
 
 private:
     THeadlessBackend& FBackend;

@@ -120,6 +120,10 @@ void THeadlessWindow::SetIcon(const TPixelView& AIcon) {
 
 void THeadlessWindow::Raise() { FBackend.Raise(FHandle); }
 
+void THeadlessWindow::SetOpacity(uint8_t AAlpha) {
+    if (TDisplayWindow* W = FBackend.Window(FHandle)) W->Opacity = AAlpha;
+}
+
 void THeadlessWindow::SetCursor(TCursorShape AShape) {
     if (TDisplayWindow* W = FBackend.Window(FHandle)) W->Cursor = AShape;
 }
@@ -211,6 +215,7 @@ TWindowInfo WindowInfo(HWND ATopLevel) {
     I.IconHeight = W->IconHeight;
     I.Icon = W->Icon;
     I.Cursor = W->Cursor;
+    I.Opacity = W->Opacity;
     return I;
 }
 

@@ -232,6 +232,7 @@ public:
     bool BeginKeyboardMoveSize(bool AMove) override;
     bool BeginPointerMoveSize(TMoveSizeHandle AHandle, int AButton, POINT AScreen) override;
     void SetCursor(TCursorShape AShape) override;
+    void SetOpacity(uint8_t AAlpha) override;
 
     ::Window XWindow() const { return FWindow; }
     HWND Handle() const { return FHandle; }

@@ -336,6 +336,21 @@ bool TX11Window::BeginPointerMoveSize(TMoveSizeHandle AHandle, int AButton, POIN
     return true;
 }
 
+// For a compositing manager: 0xFFFFFFFF is opaque, and no property means that too.
+void TX11Window::SetOpacity(uint8_t AAlpha) {
+    if (!Alive()) return;
+    Display* D = FOwner->Dpy();
+    const Atom Opacity = XInternAtom(D, "_NET_WM_WINDOW_OPACITY", False);
+    if (AAlpha == 255) {
+        XDeleteProperty(D, FWindow, Opacity);
+    } else {
+        const unsigned long Value = 0x01010101UL * AAlpha;  // format 32: a long to Xlib
+        XChangeProperty(D, FWindow, Opacity, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&Value), 1);
+    }
+    XFlush(D);
+}
+
 void TX11Window::SetCursor(TCursorShape AShape) {
     if (!Alive() || FCursor == int(AShape)) return;
     const ::Cursor Cursor = FOwner->CursorFor(AShape);
