@@ -64,6 +64,14 @@ bool IsButtonUp(UINT AMsg) {
            AMsg == WM_NCRBUTTONUP || AMsg == WM_NCMBUTTONUP;
 }
 
+// The next message for one of the loops here; false when the loop ends: on
+// WM_QUIT, which is queued again for the loop outside, or on an error.
+bool NextMessage(MSG& AMsg) {
+    const BOOL Got = GetMessageA(&AMsg, 0, 0, 0);
+    if (Got == 0) PostQuitMessage(int(AMsg.wParam));
+    return Got > 0;
+}
+
 // A new size from the old and a pointer's pull, never below MinimumSize (or
 // the old size when that is smaller).
 int Pulled(int ASize, int ADelta) { return std::max(ASize + ADelta, std::min(ASize, MinimumSize)); }
@@ -89,12 +97,7 @@ public:
         bool Pressed = false;  // a press seen here: its release ends the loop
         while (IsWindow(FWindow) && IsWindowVisible(FWindow)) {
             MSG M{};
-            const BOOL Got = GetMessageA(&M, 0, 0, 0);
-            if (Got < 0) break;
-            if (Got == 0) {
-                PostQuitMessage(int(M.wParam));
-                break;
-            }
+            if (!NextMessage(M)) break;
             if (IsKeyMessage(M.message)) {
                 if (M.message != WM_KEYDOWN && M.message != WM_SYSKEYDOWN) continue;
                 if (M.wParam == VK_RETURN) break;
@@ -169,12 +172,7 @@ public:
         bool Restore = false;
         while (IsWindow(FWindow) && IsWindowVisible(FWindow) && GetKeyState(VK_LBUTTON) < 0) {
             MSG M{};
-            const BOOL Got = GetMessageA(&M, 0, 0, 0);
-            if (Got < 0) break;
-            if (Got == 0) {
-                PostQuitMessage(int(M.wParam));
-                break;
-            }
+            if (!NextMessage(M)) break;
             if (IsKeyMessage(M.message)) {
                 if (M.message == WM_KEYDOWN && M.wParam == VK_ESCAPE) {
                     Restore = true;
@@ -237,12 +235,7 @@ bool DragStarts(HWND AWindow, POINT APress) {
     bool Drag = false;
     while (IsWindow(AWindow) && IsWindowVisible(AWindow) && GetKeyState(VK_LBUTTON) < 0) {
         MSG M{};
-        const BOOL Got = GetMessageA(&M, 0, 0, 0);
-        if (Got < 0) break;
-        if (Got == 0) {
-            PostQuitMessage(int(M.wParam));
-            break;
-        }
+        if (!NextMessage(M)) break;
         if (IsKeyMessage(M.message)) {
             if (M.message == WM_KEYDOWN && M.wParam == VK_ESCAPE) break;
             continue;

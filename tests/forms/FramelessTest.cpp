@@ -4,6 +4,7 @@
 // does the moving and sizing here.
 #include "FormsFixture.h"
 #include "classlib/ExtCtrls.h"
+#include "MenuSource.h"
 
 namespace FormsTest {
 namespace {
@@ -19,18 +20,6 @@ public:
         TCustomControl::MouseDown(AButton, AShift, X, Y);
     }
     int Presses = 0;
-};
-
-// A component that stands in for the window menu.
-class TMenuSource : public Classes::TComponent, public Forms::ISystemMenu {
-public:
-    explicit TMenuSource(Classes::TComponent* AOwner) : TComponent(AOwner), Menu(new Menus::TPopupMenu(this)) {
-        auto* Item = new Menus::TMenuItem(Menu);
-        Item->SetCaption("Close");
-        Menu->Items()->Add(Item);
-    }
-    Menus::TPopupMenu* SystemMenuPopup() override { return Menu; }
-    Menus::TPopupMenu* Menu;
 };
 
 // A 200 x 150 form at (100, 100) without a frame: 5-pixel borders, a 20-pixel caption band.

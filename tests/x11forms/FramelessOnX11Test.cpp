@@ -15,6 +15,7 @@
 
 #include "classlib/Forms.h"
 #include "platform/backends/x11/x11_backend.h"
+#include "MenuSource.h"
 
 // Brings Xlib, whose macros clash with names above: it comes last.
 #include "../support/X11Probe.h"
@@ -35,18 +36,6 @@ public:
         TForm::WndProc(AMessage);
     }
     int NonClientPresses = 0;
-};
-
-// Stands in for the window menu.
-class TMenuSource : public Classes::TComponent, public Forms::ISystemMenu {
-public:
-    explicit TMenuSource(Classes::TComponent* AOwner) : TComponent(AOwner), Menu(new Menus::TPopupMenu(this)) {
-        auto* Item = new Menus::TMenuItem(Menu);
-        Item->SetCaption("Close");
-        Menu->Items()->Add(Item);
-    }
-    Menus::TPopupMenu* SystemMenuPopup() override { return Menu; }
-    Menus::TPopupMenu* Menu;
 };
 
 // A 300 x 200 form at (200, 150): 6-pixel borders, a 24-pixel caption band.

@@ -36,7 +36,7 @@ constexpr long MoveResizeCancel = 11;
 constexpr uint64_t WindowManagerGrabMs = 300;
 
 void SendMoveResize(Display* ADisplay, ::Window ARoot, ::Window AWindow, Atom AMoveResize, POINT APointer,
-                    long ADirection) {
+                    long ADirection, long AButton = 0) {
     XEvent Event{};
     Event.xclient.type = ClientMessage;
     Event.xclient.window = AWindow;
@@ -45,7 +45,7 @@ void SendMoveResize(Display* ADisplay, ::Window ARoot, ::Window AWindow, Atom AM
     Event.xclient.data.l[0] = APointer.x;
     Event.xclient.data.l[1] = APointer.y;
     Event.xclient.data.l[2] = ADirection;
-    Event.xclient.data.l[3] = 0;
+    Event.xclient.data.l[3] = AButton;
     Event.xclient.data.l[4] = 1;  // from a normal application
     XSendEvent(ADisplay, ARoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &Event);
 }
@@ -320,19 +320,9 @@ bool TX11Window::BeginPointerMoveSize(TMoveSizeHandle AHandle, int AButton, POIN
     // The press gave us the pointer (the server's grab while a button is
     // down): the window manager cannot take it until we let go.
     FOwner->UngrabInput();
-    Display* D = FOwner->Dpy();
-    XEvent Event{};
-    Event.xclient.type = ClientMessage;
-    Event.xclient.window = FWindow;
-    Event.xclient.message_type = MoveResize;
-    Event.xclient.format = 32;
-    Event.xclient.data.l[0] = AScreen.x;
-    Event.xclient.data.l[1] = AScreen.y;
-    Event.xclient.data.l[2] = long(AHandle);  // the directions are numbered as TMoveSizeHandle
-    Event.xclient.data.l[3] = AButton;
-    Event.xclient.data.l[4] = 1;  // from a normal application
-    XSendEvent(D, FOwner->Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &Event);
-    XFlush(D);
+    // The directions are numbered as TMoveSizeHandle.
+    SendMoveResize(FOwner->Dpy(), FOwner->Root(), FWindow, MoveResize, AScreen, long(AHandle), AButton);
+    XFlush(FOwner->Dpy());
     return true;
 }
 
