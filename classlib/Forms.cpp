@@ -18,6 +18,10 @@ const Classes::TEnumInfo FormStyleInfo{"TFormStyle", {"fsNormal", "fsMDIChild", 
 TOVREN_IMPLEMENT_CLASS(TCustomForm, [](Classes::TPropertyTable<TCustomForm>& P) {
     P.Boolean("AlphaBlend", &TCustomForm::AlphaBlend, &TCustomForm::SetAlphaBlend).Default(false);
     P.Integer("AlphaBlendValue", &TCustomForm::AlphaBlendValue, &TCustomForm::SetAlphaBlendValue).Default(255);
+    P.Boolean("TransparentColor", &TCustomForm::TransparentColor, &TCustomForm::SetTransparentColor).Default(false);
+    Graphics::ColorProperty(P, "TransparentColorValue", &TCustomForm::TransparentColorValue,
+                            &TCustomForm::SetTransparentColorValue)
+        .Default(Graphics::clBlack);
     P.Enum("BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle, FormBorderStyleInfo)
         .Default(bsSizeable);
     P.String("Caption", &TControl::Caption, &TControl::SetCaption).DefaultString("");
@@ -182,7 +186,7 @@ void TCustomForm::CreateParams(Windows::TCreateParams& AParams) {
 void TCustomForm::CreateWnd() {
     TWinControl::CreateWnd();
     UpdateIcon();
-    UpdateAlphaBlend();
+    UpdateLayered();
 }
 
 void TCustomForm::UpdateIcon() {
@@ -476,24 +480,37 @@ Windows::LRESULT TCustomForm::HitTest(int AX, int AY) {
 void TCustomForm::SetAlphaBlend(bool AValue) {
     if (FAlphaBlend == AValue) return;
     FAlphaBlend = AValue;
-    UpdateAlphaBlend();
+    UpdateLayered();
 }
 
 void TCustomForm::SetAlphaBlendValue(int AValue) {
     AValue = std::clamp(AValue, 0, 255);
     if (FAlphaBlendValue == AValue) return;
     FAlphaBlendValue = AValue;
-    UpdateAlphaBlend();
+    UpdateLayered();
 }
 
-void TCustomForm::UpdateAlphaBlend() {
+void TCustomForm::SetTransparentColor(bool AValue) {
+    if (FTransparentColor == AValue) return;
+    FTransparentColor = AValue;
+    UpdateLayered();
+}
+
+void TCustomForm::SetTransparentColorValue(Graphics::TColor AValue) {
+    if (FTransparentColorValue == AValue) return;
+    FTransparentColorValue = AValue;
+    UpdateLayered();
+}
+
+void TCustomForm::UpdateLayered() {
     const Windows::HWND Window = HandleAllocated() ? Handle() : 0;
     if (Window == 0 || Windows::GetParent(Window) != 0) return;
     const auto Ex = Windows::DWORD(Windows::GetWindowLongPtrA(Window, Windows::GWL_EXSTYLE));
-    if (!FAlphaBlend && !(Ex & Windows::WS_EX_LAYERED)) return;
+    if (!FAlphaBlend && !FTransparentColor && !(Ex & Windows::WS_EX_LAYERED)) return;
     Windows::SetWindowLongPtrA(Window, Windows::GWL_EXSTYLE, Ex | Windows::WS_EX_LAYERED);
-    Windows::SetLayeredWindowAttributes(Window, 0, Windows::BYTE(FAlphaBlend ? FAlphaBlendValue : 255),
-                                        Windows::LWA_ALPHA);
+    const Windows::DWORD Flags = Windows::LWA_ALPHA | (FTransparentColor ? Windows::LWA_COLORKEY : 0);
+    Windows::SetLayeredWindowAttributes(Window, Graphics::ColorToRGB(FTransparentColorValue),
+                                        Windows::BYTE(FAlphaBlend ? FAlphaBlendValue : 255), Flags);
 }
 
 void TCustomForm::SetControlMenu(Classes::TComponent* AValue) {

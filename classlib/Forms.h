@@ -135,6 +135,15 @@ public:
     void SetAlphaBlend(bool AValue);
     int AlphaBlendValue() const { return FAlphaBlendValue; }
     void SetAlphaBlendValue(int AValue);
+    // With TransparentColor the pixels of TransparentColorValue (clBlack to
+    // begin with) are not part of the window: nothing shows there and clicks
+    // go to what lies below, following what the form shows (X11: the X Shape
+    // extension). A form whose picture is a bitmap with a colour key makes a
+    // window of any shape.
+    bool TransparentColor() const { return FTransparentColor; }
+    void SetTransparentColor(bool AValue);
+    Graphics::TColor TransparentColorValue() const { return FTransparentColorValue; }
+    void SetTransparentColorValue(Graphics::TColor AValue);
 
     // ---- the window menu ----
     // Alt+Space opens it at the form's top-left corner: the menu of the
@@ -278,10 +287,12 @@ private:
     int FPixelsPerInch = 96;
     int FTextHeight = 13;
     bool FOldCreateOrder = false;
-    // Hands a top-level window its opacity.
-    void UpdateAlphaBlend();
+    // Hands a top-level window its opacity and colour key.
+    void UpdateLayered();
     bool FAlphaBlend = false;
     int FAlphaBlendValue = 255;
+    bool FTransparentColor = false;
+    Graphics::TColor FTransparentColorValue = Graphics::clBlack;
     int FResizeBorder = 0;
     int FCaptionHeight = 0;
     bool FClientCaption = false;

@@ -533,14 +533,18 @@ bool IsDisplayLost();
 void ShutdownWindowLayer();
 // ---- layered windows ----
 //
-// The opacity of a whole top-level window with WS_EX_LAYERED: LWA_ALPHA with
-// AAlpha 0 (invisible) to 255 (opaque), which the display applies as it
-// composites (X11: _NET_WM_WINDOW_OPACITY, which a compositing manager
-// honours; without one the window stays opaque). Departure: LWA_COLORKEY is
-// refused (FALSE, ERROR_NOT_SUPPORTED). FALSE with ERROR_INVALID_HANDLE for a
-// bad window, ERROR_INVALID_PARAMETER for a child window, one without
-// WS_EX_LAYERED, or other flags. GetLayeredWindowAttributes reads back what
-// was set (key 0; flags LWA_ALPHA while the alpha is below 255).
+// A top-level window with WS_EX_LAYERED: LWA_ALPHA sets the whole window's
+// opacity, AAlpha 0 (invisible) to 255 (opaque), which the display applies as
+// it composites (X11: _NET_WM_WINDOW_OPACITY, which a compositing manager
+// honours; without one the window stays opaque); LWA_COLORKEY makes the
+// pixels of colour AKey no part of the window: nothing shows there and the
+// pointer goes to what lies below (X11: the X Shape extension, bounding and
+// input shapes), following what the window presents. Each call replaces
+// both: a flag left out turns its effect off. FALSE with ERROR_INVALID_HANDLE
+// for a bad window, ERROR_INVALID_PARAMETER for a child window, one without
+// WS_EX_LAYERED, no flags or other flags. GetLayeredWindowAttributes reads
+// back what was set (flags: LWA_ALPHA while the alpha is below 255,
+// LWA_COLORKEY while there is a key).
 constexpr DWORD LWA_COLORKEY = 0x00000001;
 constexpr DWORD LWA_ALPHA = 0x00000002;
 BOOL SetLayeredWindowAttributes(HWND AWindow, COLORREF AKey, BYTE AAlpha, DWORD AFlags);

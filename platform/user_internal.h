@@ -84,8 +84,14 @@ struct TWindow {
     HWND LastFocus = 0;
     // WM_SETICON's icons (not owned by the window).
     HICON BigIcon = 0, SmallIcon = 0;
-    // SetLayeredWindowAttributes' LWA_ALPHA: the whole window's opacity.
+    // SetLayeredWindowAttributes' LWA_ALPHA: the whole window's opacity; its
+    // LWA_COLORKEY: pixels of that colour are not part of the window (the
+    // shape sent to the display, recomputed as the window presents). Main thread.
     BYTE Alpha = 255;
+    bool HasColorKey = false;
+    COLORREF ColorKey = 0;
+    bool ShapeSent = false;
+    std::vector<RECT> SentShape;
 };
 using PWindow = std::shared_ptr<TWindow>;
 

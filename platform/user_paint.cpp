@@ -183,6 +183,58 @@ HWND NextPaint(HWND AFilter) {
     return 0;
 }
 
+namespace {
+
+// The window's pixels that are not AKey (0x00RRGGBB), as bands of rectangles:
+// rows with the same runs form one band.
+std::vector<RECT> ShapeOf(const TPixelView& APixels, uint32_t AKey) {
+    std::vector<RECT> Shape;
+    std::vector<std::pair<int, int>> Runs, Band;
+    int BandTop = 0;
+    auto EndBand = [&](int ABottom) {
+        for (const auto& [L, R] : Band) Shape.push_back(RECT{L, BandTop, R, ABottom});
+    };
+    for (int Y = 0; Y < APixels.Height; ++Y) {
+        const auto* Row = reinterpret_cast<const uint32_t*>(APixels.Row(Y));
+        Runs.clear();
+        for (int X = 0; X < APixels.Width;) {
+            while (X < APixels.Width && (Row[X] & 0x00FFFFFF) == AKey) ++X;
+            const int Start = X;
+            while (X < APixels.Width && (Row[X] & 0x00FFFFFF) != AKey) ++X;
+            if (X > Start) Runs.emplace_back(Start, X);
+        }
+        if (Y > 0 && Runs == Band) continue;
+        EndBand(Y);
+        Band = Runs;
+        BandTop = Y;
+    }
+    EndBand(APixels.Height);
+    return Shape;
+}
+
+// A window with a colour key gets the shape of what it now shows; one whose
+// key went gets its whole rectangle back. Main thread; the buffer is locked.
+void UpdateShape(TWindow& W, const TPixelView& APixels) {
+    if (!W.HasColorKey) {
+        if (!W.ShapeSent) return;
+        W.Native->SetShape(nullptr);
+        W.ShapeSent = false;
+        W.SentShape.clear();
+        return;
+    }
+    const COLORREF K = W.ColorKey;
+    std::vector<RECT> Shape = ShapeOf(APixels, uint32_t(GetRValue(K)) << 16 | uint32_t(GetGValue(K)) << 8 | GetBValue(K));
+    const auto Same = [](const RECT& A, const RECT& B) {
+        return A.left == B.left && A.top == B.top && A.right == B.right && A.bottom == B.bottom;
+    };
+    if (W.ShapeSent && std::equal(Shape.begin(), Shape.end(), W.SentShape.begin(), W.SentShape.end(), Same)) return;
+    W.Native->SetShape(&Shape);
+    W.ShapeSent = true;
+    W.SentShape = std::move(Shape);
+}
+
+}  // namespace
+
 int FlushDelay() {
     TState& S = State();
     if (!S.FlushPending) return -1;
@@ -211,6 +263,7 @@ void FlushBuffers() {
         {
             std::lock_guard Lock(B->Mutex);
             Presenter.Present(B->Target, Dirty);
+            if (W->HasColorKey || W->ShapeSent) UpdateShape(*W, B->Target);
         }
         Presented = true;
         if (ShownBefore == 0 && Presenter.FramesShown() > 0) PostMessageA(W->Handle, WM_FRAMESHOWN, 0, 0);

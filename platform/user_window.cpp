@@ -558,23 +558,25 @@ LONG_PTR SetWindowLongPtrA(HWND AWindow, int AIndex, LONG_PTR AValue) {
     return Old;
 }
 
-BOOL SetLayeredWindowAttributes(HWND AWindow, COLORREF, BYTE AAlpha, DWORD AFlags) {
-    if (!OnMainThread()) return Marshal([&] { return SetLayeredWindowAttributes(AWindow, 0, AAlpha, AFlags); });
+BOOL SetLayeredWindowAttributes(HWND AWindow, COLORREF AKey, BYTE AAlpha, DWORD AFlags) {
+    if (!OnMainThread()) return Marshal([&] { return SetLayeredWindowAttributes(AWindow, AKey, AAlpha, AFlags); });
     PWindow W = Find(AWindow);
     if (!W) return FALSE;
-    if (AFlags & LWA_COLORKEY) {
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return FALSE;
-    }
     {
         TTreeLock Lock = LockTree();
-        if (!IsTopLevel(W.get()) || !(W->ExStyle & WS_EX_LAYERED) || AFlags != LWA_ALPHA) {
+        if (!IsTopLevel(W.get()) || !(W->ExStyle & WS_EX_LAYERED) || AFlags == 0 ||
+            (AFlags & ~(LWA_ALPHA | LWA_COLORKEY))) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
         }
-        W->Alpha = AAlpha;
+        W->Alpha = (AFlags & LWA_ALPHA) ? AAlpha : 255;
+        W->HasColorKey = (AFlags & LWA_COLORKEY) != 0;
+        W->ColorKey = AKey & 0x00FFFFFF;
+        // The shape follows at the next present: present it all.
+        if (W->Buffer) W->Buffer->AddDirty(W->Buffer->Target.Bounds());
     }
-    if (W->Native) W->Native->SetOpacity(AAlpha);
+    State().FlushPending = true;
+    if (W->Native) W->Native->SetOpacity(W->Alpha);
     return TRUE;
 }
 
@@ -586,9 +588,9 @@ BOOL GetLayeredWindowAttributes(HWND AWindow, COLORREF* AKey, BYTE* AAlpha, DWOR
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (AKey) *AKey = 0;
+    if (AKey) *AKey = W->ColorKey;
     if (AAlpha) *AAlpha = W->Alpha;
-    if (AFlags) *AFlags = W->Alpha != 255 ? LWA_ALPHA : 0;
+    if (AFlags) *AFlags = (W->Alpha != 255 ? LWA_ALPHA : 0) | (W->HasColorKey ? LWA_COLORKEY : 0);
     return TRUE;
 }
 

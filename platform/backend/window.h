@@ -89,6 +89,11 @@ public:
     virtual void SetCursor(TCursorShape /*AShape*/) {}
     // The whole window's opacity, 0 (invisible) to 255 (opaque).
     virtual void SetOpacity(uint8_t /*AAlpha*/) {}
+    // The parts of the window that exist, in window coordinates, as bands of
+    // rectangles (sorted by top, then left; the rectangles of a band share top
+    // and bottom): elsewhere the window shows nothing and takes no input, which
+    // goes to what lies below. Null: the whole window.
+    virtual void SetShape(const std::vector<RECT>* /*ARects*/) {}
 };
 
 }  // namespace Windows::Backend

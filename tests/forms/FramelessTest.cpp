@@ -15,6 +15,11 @@ using namespace Messages;
 class TPressCounter : public Controls::TCustomControl {
 public:
     using TCustomControl::TCustomControl;
+    // White all over: a part of a form with a colour key.
+    void Paint() override {
+        Canvas()->Brush()->SetColor(Graphics::clWhite);
+        Canvas()->FillRect(Windows::RECT{0, 0, Width(), Height()});
+    }
     void MouseDown(Controls::TMouseButton AButton, Controls::TShiftState AShift, int X, int Y) override {
         ++Presses;
         TCustomControl::MouseDown(AButton, AShift, X, Y);
@@ -233,8 +238,8 @@ TEST_F(FramelessTest, LayeredWindowAttributesRefuseWhatTheyCannotDo) {
         DWORD Error;
     } Cases[] = {{"child", Child, LWA_ALPHA, ERROR_INVALID_PARAMETER},
                  {"not layered", NotLayered, LWA_ALPHA, ERROR_INVALID_PARAMETER},
-                 {"colour key", Top, LWA_COLORKEY, ERROR_NOT_SUPPORTED},
                  {"no flags", Top, 0, ERROR_INVALID_PARAMETER},
+                 {"other flags", Top, LWA_ALPHA | 4, ERROR_INVALID_PARAMETER},
                  {"bad window", HWND(0x12345), LWA_ALPHA, ERROR_INVALID_HANDLE}};
     for (const auto& C : Cases) {
         SetLastError(ERROR_SUCCESS);
@@ -244,6 +249,69 @@ TEST_F(FramelessTest, LayeredWindowAttributesRefuseWhatTheyCannotDo) {
     EXPECT_TRUE(SetLayeredWindowAttributes(Top, 0, 100, LWA_ALPHA));
     EXPECT_EQ(Headless::WindowInfo(Top).Opacity, 100);
     for (HWND W : {Child, Top, NotLayered}) DestroyWindow(W);
+}
+
+// A form that counts the presses on its client area.
+class TPressedForm : public TTrackedForm {
+public:
+    using TTrackedForm::TTrackedForm;
+    void MouseDown(Controls::TMouseButton AButton, Controls::TShiftState AShift, int X, int Y) override {
+        ++Presses;
+        TTrackedForm::MouseDown(AButton, AShift, X, Y);
+    }
+    int Presses = 0;
+};
+
+TEST_F(FramelessTest, ATransparentColourCutsTheWindowToWhatIsNotThatColour) {
+    // A form under the cut one, where clicks through the cut-out parts land.
+    Form->Hide();
+    auto* Under = new TPressedForm(FOwner.get());
+    Under->SetBorderStyle(Forms::bsNone);
+    Under->SetBounds(100, 100, 200, 150);
+    Under->Show();
+    TTrackedForm* Cut = NewForm(100, 100, 200, 150);
+    Cut->SetBorderStyle(Forms::bsNone);
+    Cut->Show();
+    Cut->SetColor(Graphics::clFuchsia);
+    auto* Part = new TPressCounter(Cut);
+    Part->SetParent(Cut);
+    Part->SetBounds(50, 40, 60, 30);
+    Cut->SetTransparentColorValue(Graphics::clFuchsia);
+    Cut->SetTransparentColor(true);
+    Windows::ProcessMessages();
+    Headless::TWindowInfo Info = Headless::WindowInfo(Cut->Handle());
+    ASSERT_TRUE(Info.Shaped);
+    ASSERT_EQ(Info.Shape.size(), 1u);
+    EXPECT_EQ(Info.Shape[0].left, 50);
+    EXPECT_EQ(Info.Shape[0].top, 40);
+    EXPECT_EQ(Info.Shape[0].right, 110);
+    EXPECT_EQ(Info.Shape[0].bottom, 70);
+    Windows::COLORREF Key = 0;
+    Windows::DWORD Flags = 0;
+    ASSERT_TRUE(Windows::GetLayeredWindowAttributes(Cut->Handle(), &Key, nullptr, &Flags));
+    EXPECT_EQ(Key, Windows::RGB(255, 0, 255));
+    EXPECT_EQ(Flags, Windows::LWA_COLORKEY);
+
+    // The part first: a click raises the window it lands on.
+    Headless::MoveMouse(100 + 60, 100 + 50);
+    Headless::Click();
+    Headless::AdvanceClock(1000);
+    Headless::MoveMouse(100 + 150, 100 + 120);
+    Headless::Click();
+    Windows::ProcessMessages();
+    EXPECT_EQ(Under->Presses, 1) << "the click on the cut-out part goes below";
+    EXPECT_EQ(Part->Presses, 1);
+
+    // The shape follows what the form shows.
+    Part->SetBounds(20, 20, 10, 10);
+    Windows::ProcessMessages();
+    Info = Headless::WindowInfo(Cut->Handle());
+    ASSERT_EQ(Info.Shape.size(), 1u);
+    EXPECT_EQ(Info.Shape[0].left, 20);
+    EXPECT_EQ(Info.Shape[0].right, 30);
+    Cut->SetTransparentColor(false);
+    Windows::ProcessMessages();
+    EXPECT_FALSE(Headless::WindowInfo(Cut->Handle()).Shaped);
 }
 
 }  // namespace

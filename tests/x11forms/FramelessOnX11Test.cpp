@@ -20,6 +20,8 @@
 // Brings Xlib, whose macros clash with names above: it comes last.
 #include "../support/X11Probe.h"
 
+#include <X11/extensions/shape.h>
+
 namespace {
 
 using X11Probe::Pump;
@@ -154,6 +156,45 @@ TEST_F(FramelessOnX11, AltSpaceOpensTheWindowMenuAtTheCorner) {
     EXPECT_EQ(X, Original.left);
     EXPECT_EQ(Y, Original.top);
     Windows::DestroyWindow(Watch);
+}
+
+// White all over: a part of a form with a colour key.
+class TWhitePart : public Controls::TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+    void Paint() override {
+        Canvas()->Brush()->SetColor(Graphics::clWhite);
+        Canvas()->FillRect(Windows::RECT{0, 0, Width(), Height()});
+    }
+};
+
+TEST_F(FramelessOnX11, ATransparentColourShapesTheWindow) {
+    // The rectangles of the window's shape (bounding or input), as the server has them.
+    auto Shape = [&](int AKind) {
+        int Count = 0, Ordering = 0;
+        XRectangle* Rects = XShapeGetRectangles(Probe.Dpy(), XWindow, AKind, &Count, &Ordering);
+        std::vector<Windows::RECT> Result;
+        for (int I = 0; I < Count; ++I)
+            Result.push_back(Windows::RECT{Rects[I].x, Rects[I].y, Rects[I].x + Rects[I].width, Rects[I].y + Rects[I].height});
+        if (Rects) XFree(Rects);
+        return Result;
+    };
+    auto Is = [](const std::vector<Windows::RECT>& AShape, const Windows::RECT& R) {
+        return AShape.size() == 1 && AShape[0].left == R.left && AShape[0].top == R.top && AShape[0].right == R.right &&
+               AShape[0].bottom == R.bottom;
+    };
+    Form->SetColor(Graphics::clFuchsia);
+    auto* Part = new TWhitePart(Form);
+    Part->SetParent(Form);
+    Part->SetBounds(50, 40, 60, 30);
+    Form->SetTransparentColorValue(Graphics::clFuchsia);
+    Form->SetTransparentColor(true);
+    const Windows::RECT Expected{50, 40, 110, 70};
+    EXPECT_TRUE(Pump([&] { return Is(Shape(ShapeBounding), Expected) && Is(Shape(ShapeInput), Expected); }))
+        << "the window's shape is not its white part";
+    Form->SetTransparentColor(false);
+    EXPECT_TRUE(Pump([&] { return Is(Shape(ShapeBounding), Windows::RECT{0, 0, 300, 200}); }))
+        << "the window did not get its whole rectangle back";
 }
 
 TEST_F(FramelessOnX11, AlphaBlendSetsTheOpacityACompositorReads) {

@@ -102,6 +102,8 @@ struct TWindowInfo {
     std::vector<uint32_t> Icon;
     Backend::TCursorShape Cursor = Backend::TCursorShape::Arrow;  // the pointer's shape over it
     uint8_t Opacity = 255;  // the whole window's, 255 opaque
+    bool Shaped = false;  // only the Shape rectangles (window coordinates) exist; the pointer passes elsewhere
+    std::vector<RECT> Shape;
 };
 TWindowInfo WindowInfo(HWND ATopLevel);
 // Top-level windows the display knows, bottom to top.

@@ -53,9 +53,14 @@ void THeadlessBackend::FocusTopmost() {
 HWND THeadlessBackend::TopmostAt(int X, int Y) const {
     for (auto It = FStack.rbegin(); It != FStack.rend(); ++It) {
         TDisplayWindow* W = Window(*It);
-        if (W && W->Visible && W->State != TShowState::Minimized && X >= W->Left && Y >= W->Top &&
-            X < W->Left + W->Width && Y < W->Top + W->Height)
-            return *It;
+        if (!W || !W->Visible || W->State == TShowState::Minimized || X < W->Left || Y < W->Top ||
+            X >= W->Left + W->Width || Y >= W->Top + W->Height)
+            continue;
+        if (!W->Shaped) return *It;
+        // A shaped window takes the pointer only where it exists.
+        for (const RECT& R : W->Shape)
+            if (X - W->Left >= R.left && X - W->Left < R.right && Y - W->Top >= R.top && Y - W->Top < R.bottom)
+                return *It;
     }
     return 0;
 }

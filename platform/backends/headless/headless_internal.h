@@ -42,6 +42,8 @@ struct TDisplayWindow {
     std::vector<uint32_t> Icon;
     TCursorShape Cursor = TCursorShape::Arrow;
     uint8_t Opacity = 255;
+    bool Shaped = false;
+    std::vector<RECT> Shape;  // window coordinates, when Shaped
 };
 
 // The display's events, queued by the window manager and the input model and
@@ -149,6 +151,7 @@ public:
     void Raise() override;
     void SetCursor(TCursorShape AShape) override;
     void SetOpacity(uint8_t AAlpha) override;
+    void SetShape(const std::vector<RECT>* ARects) override;
 
 private:
     THeadlessBackend& FBackend;

@@ -120,6 +120,13 @@ void THeadlessWindow::SetIcon(const TPixelView& AIcon) {
 
 void THeadlessWindow::Raise() { FBackend.Raise(FHandle); }
 
+void THeadlessWindow::SetShape(const std::vector<RECT>* ARects) {
+    TDisplayWindow* W = FBackend.Window(FHandle);
+    if (!W) return;
+    W->Shaped = ARects != nullptr;
+    W->Shape = ARects ? *ARects : std::vector<RECT>();
+}
+
 void THeadlessWindow::SetOpacity(uint8_t AAlpha) {
     if (TDisplayWindow* W = FBackend.Window(FHandle)) W->Opacity = AAlpha;
 }
@@ -216,6 +223,8 @@ TWindowInfo WindowInfo(HWND ATopLevel) {
     I.Icon = W->Icon;
     I.Cursor = W->Cursor;
     I.Opacity = W->Opacity;
+    I.Shaped = W->Shaped;
+    I.Shape = W->Shape;
     return I;
 }
 

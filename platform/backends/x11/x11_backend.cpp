@@ -466,6 +466,14 @@ void TX11Backend::UngrabInput() {
     FGrabbed = false;
 }
 
+bool TX11Backend::ShapeAvailable() {
+    if (FShapeAvailable < 0) {
+        int Event = 0, Error = 0;
+        FShapeAvailable = !FLost && XShapeQueryExtension(FDisplay, &Event, &Error) ? 1 : 0;
+    }
+    return FShapeAvailable == 1;
+}
+
 ::Cursor TX11Backend::CursorFor(TCursorShape AShape) {
     // The cursor font's shapes; X has no two-way diagonal arrows, so those take a corner.
     static constexpr unsigned Glyphs[CursorShapeCount] = {

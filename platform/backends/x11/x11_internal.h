@@ -29,6 +29,7 @@ inline constexpr TEventKind KindButtonRelease = TEventKind::ButtonRelease;
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/shape.h>
 
 namespace Windows::Backend::X11 {
 
@@ -128,6 +129,8 @@ public:
     bool WmSupports(Atom AAtom);
     // The font cursor of that shape, made on first use; None when the connection is lost.
     ::Cursor CursorFor(TCursorShape AShape);
+    // The X Shape extension is there (asked once).
+    bool ShapeAvailable();
     void Register(TX11Window* AWindow);
     void Unregister(TX11Window* AWindow);
     void Push(const TEvent& AEvent) { FQueue.push_back(AEvent); }
@@ -171,6 +174,7 @@ private:
     bool FLostReported = false;
     bool FGrabbed = false;
     ::Cursor FCursors[CursorShapeCount] = {};
+    int FShapeAvailable = -1;  // -1: not asked yet
     std::unordered_map<::Window, TX11Window*> FWindows;
     std::vector<::Window> FManagedGone;  // destroyed windows a window manager may still hold
     std::deque<TEvent> FQueue;
@@ -233,6 +237,7 @@ public:
     bool BeginPointerMoveSize(TMoveSizeHandle AHandle, int AButton, POINT AScreen) override;
     void SetCursor(TCursorShape AShape) override;
     void SetOpacity(uint8_t AAlpha) override;
+    void SetShape(const std::vector<RECT>* ARects) override;
 
     ::Window XWindow() const { return FWindow; }
     HWND Handle() const { return FHandle; }

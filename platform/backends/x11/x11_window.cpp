@@ -326,6 +326,25 @@ bool TX11Window::BeginPointerMoveSize(TMoveSizeHandle AHandle, int AButton, POIN
     return true;
 }
 
+// The X Shape extension cuts both what shows (the bounding shape) and what
+// takes the pointer (the input shape). A server without it shows the whole window.
+void TX11Window::SetShape(const std::vector<RECT>* ARects) {
+    if (!Alive() || !FOwner->ShapeAvailable()) return;
+    Display* D = FOwner->Dpy();
+    if (!ARects) {
+        for (int Kind : {ShapeBounding, ShapeInput}) XShapeCombineMask(D, FWindow, Kind, 0, 0, None, ShapeSet);
+    } else {
+        std::vector<XRectangle> Rects;
+        Rects.reserve(ARects->size());
+        for (const RECT& R : *ARects)
+            Rects.push_back(XRectangle{short(R.left), short(R.top), static_cast<unsigned short>(R.right - R.left),
+                                       static_cast<unsigned short>(R.bottom - R.top)});
+        for (int Kind : {ShapeBounding, ShapeInput})
+            XShapeCombineRectangles(D, FWindow, Kind, 0, 0, Rects.data(), int(Rects.size()), ShapeSet, YXBanded);
+    }
+    XFlush(D);
+}
+
 // For a compositing manager: 0xFFFFFFFF is opaque, and no property means that too.
 void TX11Window::SetOpacity(uint8_t AAlpha) {
     if (!Alive()) return;
