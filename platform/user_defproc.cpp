@@ -95,7 +95,7 @@ void ShowCursorFor(LRESULT AHit) {
         case HTBOTTOMRIGHT: Shape = S::BottomRight; break;
         default: break;
     }
-    SetCursor(HCURSOR(Shape) + 1);
+    SetCursorShape(Shape);
 }
 
 // A press on a part that is not the client area, and Alt with F4 or Space:

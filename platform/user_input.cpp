@@ -453,12 +453,16 @@ namespace {
 // A cursor handle is its shape's number plus one; the first six are Win32's.
 constexpr uintptr_t CursorNames[] = {32512, 32642, 32643, 32644, 32645, 32646};
 
+HCURSOR CursorOf(Backend::TCursorShape AShape) { return HCURSOR(AShape) + 1; }
+
 }  // namespace
+
+void User::SetCursorShape(Backend::TCursorShape AShape) { SetCursor(CursorOf(AShape)); }
 
 HCURSOR LoadCursorA(HINSTANCE AInstance, const char* AName) {
     const uintptr_t Name = reinterpret_cast<uintptr_t>(AName);
     for (size_t I = 0; I < std::size(CursorNames); ++I)
-        if (AInstance == 0 && Name == CursorNames[I]) return HCURSOR(I + 1);
+        if (AInstance == 0 && Name == CursorNames[I]) return CursorOf(Backend::TCursorShape(I));
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return 0;
 }

@@ -95,6 +95,10 @@ struct TWindow {
 };
 using PWindow = std::shared_ptr<TWindow>;
 
+// Shows that shape over the top-level window under the pointer, as SetCursor
+// does with its handle (user_input.cpp).
+void SetCursorShape(Backend::TCursorShape AShape);
+
 // WM_SETICON and WM_GETICON as DefWindowProcA carries them out (user_icon.cpp).
 LRESULT IconMessage(const PWindow& AWindow, UINT AMsg, WPARAM AWParam, LPARAM ALParam);
 

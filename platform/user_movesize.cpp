@@ -76,26 +76,57 @@ bool NextMessage(MSG& AMsg) {
 // the old size when that is smaller).
 int Pulled(int ASize, int ADelta) { return std::max(ASize + ADelta, std::min(ASize, MinimumSize)); }
 
-class TMoveSizeLoop {
-public:
-    TMoveSizeLoop(HWND AWindow, bool AMove) : FWindow(AWindow), FMove(AMove) {}
+// What both loops share: the input grabbed to the window for the loop's
+// length, WM_ENTERSIZEMOVE and WM_EXITSIZEMOVE around it, and the bounds it
+// had, to put back on Escape.
+class TLoopBase {
+protected:
+    explicit TLoopBase(HWND AWindow) : FWindow(AWindow) {}
 
-    ~TMoveSizeLoop() {
+    ~TLoopBase() {
         if (FGrabbed) EnsureBackend().Screen().UngrabInput();
         Running = false;
     }
 
-    void Run() {
+    // False when the input cannot be grabbed (someone else holds it: the loop
+    // would wait for input that never comes).
+    bool Begin() {
         Running = true;
         GetWindowRect(FWindow, &FOriginal);
-        // Without the input (someone else holds it) the loop would wait for keys
-        // that never come.
         FGrabbed = EnsureBackend().Screen().GrabInput(FWindow);
-        if (!FGrabbed) return;
+        if (!FGrabbed) return false;
         Deliver(FWindow, WM_ENTERSIZEMOVE, 0, 0);
+        return true;
+    }
+
+    bool Going() const { return IsWindow(FWindow) && IsWindowVisible(FWindow); }
+
+    void End(bool ARestore) {
+        if (!IsWindow(FWindow)) return;
+        if (ARestore) Place(FOriginal);
+        Deliver(FWindow, WM_EXITSIZEMOVE, 0, 0);
+    }
+
+    void Place(const RECT& R) {
+        SetWindowPos(FWindow, 0, R.left, R.top, R.right - R.left, R.bottom - R.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    HWND FWindow;
+    RECT FOriginal{0, 0, 0, 0};
+
+private:
+    bool FGrabbed = false;
+};
+
+class TMoveSizeLoop : TLoopBase {
+public:
+    TMoveSizeLoop(HWND AWindow, bool AMove) : TLoopBase(AWindow), FMove(AMove) {}
+
+    void Run() {
+        if (!Begin()) return;
         bool Restore = false;
         bool Pressed = false;  // a press seen here: its release ends the loop
-        while (IsWindow(FWindow) && IsWindowVisible(FWindow)) {
+        while (Going()) {
             MSG M{};
             if (!NextMessage(M)) break;
             if (IsKeyMessage(M.message)) {
@@ -115,11 +146,7 @@ public:
             }
             DispatchMessageA(&M);
         }
-        if (!IsWindow(FWindow)) return;
-        if (Restore)
-            SetWindowPos(FWindow, 0, FOriginal.left, FOriginal.top, FOriginal.right - FOriginal.left,
-                         FOriginal.bottom - FOriginal.top, SWP_NOZORDER | SWP_NOACTIVATE);
-        Deliver(FWindow, WM_EXITSIZEMOVE, 0, 0);
+        End(Restore);
     }
 
 private:
@@ -143,34 +170,22 @@ private:
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
-    HWND FWindow;
     bool FMove;
-    bool FGrabbed = false;
-    RECT FOriginal{0, 0, 0, 0};
 };
 
 // Follows the pointer while the left button is down.
-class TPointerLoop {
+class TPointerLoop : TLoopBase {
 public:
     TPointerLoop(HWND AWindow, Backend::TMoveSizeHandle AHandle, POINT AStart)
-        : FWindow(AWindow), FHandle(AHandle), FStart(AStart) {}
-
-    ~TPointerLoop() {
-        if (FGrabbed) EnsureBackend().Screen().UngrabInput();
-        Running = false;
-    }
+        : TLoopBase(AWindow), FHandle(AHandle), FStart(AStart) {}
 
     void Run() {
-        Running = true;
-        GetWindowRect(FWindow, &FOriginal);
-        FGrabbed = EnsureBackend().Screen().GrabInput(FWindow);
-        if (!FGrabbed) return;
+        if (!Begin()) return;
         // The pointer leaves the window as it pulls an edge outwards: the
         // capture keeps its messages coming here.
         SetCapture(FWindow);
-        Deliver(FWindow, WM_ENTERSIZEMOVE, 0, 0);
         bool Restore = false;
-        while (IsWindow(FWindow) && IsWindowVisible(FWindow) && GetKeyState(VK_LBUTTON) < 0) {
+        while (Going() && GetKeyState(VK_LBUTTON) < 0) {
             MSG M{};
             if (!NextMessage(M)) break;
             if (IsKeyMessage(M.message)) {
@@ -188,9 +203,7 @@ public:
             DispatchMessageA(&M);
         }
         if (GetCapture() == FWindow) ReleaseCapture();
-        if (!IsWindow(FWindow)) return;
-        if (Restore) Place(FOriginal);
-        Deliver(FWindow, WM_EXITSIZEMOVE, 0, 0);
+        End(Restore);
     }
 
 private:
@@ -214,15 +227,8 @@ private:
         Place(R);
     }
 
-    void Place(const RECT& R) {
-        SetWindowPos(FWindow, 0, R.left, R.top, R.right - R.left, R.bottom - R.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-
-    HWND FWindow;
     Backend::TMoveSizeHandle FHandle;
     POINT FStart;
-    bool FGrabbed = false;
-    RECT FOriginal{0, 0, 0, 0};
 };
 
 // After a press on the caption or a border: follows the pointer (captured)

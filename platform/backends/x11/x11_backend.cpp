@@ -198,6 +198,7 @@ TX11Backend::TX11Backend(const TX11Options& AOptions) {
         {"_NET_WM_PID", &TAtoms::NetWmPid},
         {"_NET_WM_PING", &TAtoms::NetWmPing},
         {"_NET_WM_USER_TIME", &TAtoms::NetWmUserTime},
+        {"_NET_WM_WINDOW_OPACITY", &TAtoms::NetWmWindowOpacity},
     };
     constexpr int AtomCount = int(std::size(AtomNames));
     char* Names[AtomCount];

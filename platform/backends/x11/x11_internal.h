@@ -60,7 +60,7 @@ struct TAtoms {
         NetWmStateMaximizedVert, NetWmStateMaximizedHorz, NetWmStateHidden, NetWmWindowType,
         NetWmWindowTypePopupMenu, NetWmWindowTypeNormal, MotifWmHints, NetSupported, NetSupportingWmCheck,
         NetWmMoveResize, NetWorkArea, NetCurrentDesktop, NetClientList, NetWmIcon, NetWmPid, NetWmPing,
-        NetWmUserTime;
+        NetWmUserTime, NetWmWindowOpacity;
 };
 
 // How a 0x00RRGGBB pixel is written into the images of the chosen visual.

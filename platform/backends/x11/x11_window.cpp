@@ -349,7 +349,7 @@ void TX11Window::SetShape(const std::vector<RECT>* ARects) {
 void TX11Window::SetOpacity(uint8_t AAlpha) {
     if (!Alive()) return;
     Display* D = FOwner->Dpy();
-    const Atom Opacity = XInternAtom(D, "_NET_WM_WINDOW_OPACITY", False);
+    const Atom Opacity = FOwner->Atoms().NetWmWindowOpacity;
     if (AAlpha == 255) {
         XDeleteProperty(D, FWindow, Opacity);
     } else {
