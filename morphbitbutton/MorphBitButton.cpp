@@ -458,6 +458,7 @@ bool TMorphBitButton::PaintDirect(unsigned APercent) {
     const int Top = Height() - H - Yb;
     const uint32_t Background = frame::ColorToPixel(FColor);
     const int CW = Width(), CH = Height();
+    const auto RowBgrx = ActiveBlendKernels().RowBgrx;  // once, not per row
     bool Direct = false;
     Windows::PaintPixels(Canvas()->Handle(), [&](const Windows::TDCPixels& APixels) -> Windows::RECT {
         if (!APixels.Pixels.Format.IsBgrx32()) return Windows::RECT{0, 0, 0, 0};
@@ -480,8 +481,8 @@ bool TMorphBitButton::PaintDirect(unsigned APercent) {
             std::fill(Row + L, Row + IL, Background);
             // The frames' rows are bottom-up.
             const int MemoryRow = H - 1 - int(Y - (Oy + Top));
-            BlendRowBgrx(FNormal->ScanLine(MemoryRow) + FirstColumn, FHighlighted->ScanLine(MemoryRow) + FirstColumn,
-                         Row + IL, IR - IL, APercent);
+            RowBgrx(FNormal->ScanLine(MemoryRow) + FirstColumn, FHighlighted->ScanLine(MemoryRow) + FirstColumn,
+                    Row + IL, IR - IL, APercent);
             std::fill(Row + IR, Row + R, Background);
         }
         return Windows::RECT{L, T, R, B};

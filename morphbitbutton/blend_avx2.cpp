@@ -99,6 +99,16 @@ inline __m256i LoadWiden8(const uint8_t* AAt) {
     return _mm256_shuffle_epi8(V, Spread);
 }
 
+// Eight 3-byte pixels starting at byte AFrom (0 or 8) of a vector, as 32-bit
+// pixels with a zero top byte: pixels 0..3 from bytes AFrom..AFrom+11 moved
+// into the low lane, 4..7 from the next 12 bytes into the high lane.
+inline __m256i SpreadEight(__m256i AV, int AFrom) {
+    const __m256i Dwords = AFrom == 0 ? _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6) : _mm256_setr_epi32(2, 3, 4, 5, 5, 6, 7, 7);
+    const __m256i Spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                            0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    return _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(AV, Dwords), Spread);
+}
+
 }  // namespace
 
 void RowAvx2(const uint8_t* ANormal, const uint8_t* AHigh, uint8_t* AOut, int ACount, unsigned APercent) {
@@ -108,6 +118,23 @@ void RowAvx2(const uint8_t* ANormal, const uint8_t* AHigh, uint8_t* AOut, int AC
         return;
     }
     const __m256i W = _mm256_set1_epi16(WeightPair(APercent));
+    if (ACount < 32) {
+        if (ACount >= 16) {
+            // Two 16-byte steps that may overlap, both read before either is written.
+            const __m128i W16 = _mm256_castsi256_si128(W);
+            const __m128i First = Blend16(Load16(ANormal), Load16(AHigh), W16);
+            const __m128i Last = Blend16(Load16(ANormal + ACount - 16), Load16(AHigh + ACount - 16), W16);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(AOut), First);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(AOut + ACount - 16), Last);
+        } else {
+            TailRow(ANormal, AHigh, AOut, ACount, APercent);
+        }
+        return;
+    }
+    // The last 32 bytes are blended first and stored last: whatever the
+    // steps before leave over is covered by them (written twice, the same
+    // bytes), and reading them first keeps an output over an input right.
+    const __m256i Last = Blend32(Load(ANormal + ACount - 32), Load(AHigh + ACount - 32), W);
     int I = 0;
     if (ACount >= StreamBytes) {
         // A run larger than the caches: the bytes up to a 32-byte boundary of
@@ -128,26 +155,41 @@ void RowAvx2(const uint8_t* ANormal, const uint8_t* AHigh, uint8_t* AOut, int AC
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(AOut + I), A);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(AOut + I + 32), B);
     }
-    if (I + 32 <= ACount) {
+    if (I + 32 < ACount)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(AOut + I), Blend32(Load(ANormal + I), Load(AHigh + I), W));
-        I += 32;
-    }
-    if (I + 16 <= ACount) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(AOut + I),
-                         Blend16(Load16(ANormal + I), Load16(AHigh + I), _mm256_castsi256_si128(W)));
-        I += 16;
-    }
-    TailRow(ANormal + I, AHigh + I, AOut + I, ACount - I, APercent);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(AOut + ACount - 32), Last);
 }
 
 void RowBgrxAvx2(const uint8_t* ANormal, const uint8_t* AHigh, uint32_t* AOut, int APixels, unsigned APercent) {
+    if (APixels < 8) {
+        TailBgrx(ANormal, AHigh, AOut, APixels, APercent);
+        return;
+    }
     const __m256i W = _mm256_set1_epi16(WeightPair(APercent));
+    // The last eight pixels first, stored last, as in RowAvx2.
+    const int LastAt = APixels - 8;
+    const __m256i Last = Blend32(LoadWiden8(ANormal + LastAt * 3), LoadWiden8(AHigh + LastAt * 3), W);
     int I = 0;
+    // 32 pixels at a time: the 96 bytes of each image blended as they are
+    // (three vectors, no padding bytes blended), then spread into four
+    // vectors of eight 32-bit pixels.
+    for (; I + 32 <= APixels; I += 32) {
+        const uint8_t* N = ANormal + I * 3;
+        const uint8_t* H = AHigh + I * 3;
+        const __m256i V0 = Blend32(Load(N), Load(H), W);             // bytes 0..31
+        const __m256i V1 = Blend32(Load(N + 32), Load(H + 32), W);   // bytes 32..63
+        const __m256i V2 = Blend32(Load(N + 64), Load(H + 64), W);   // bytes 64..95
+        __m256i* Out = reinterpret_cast<__m256i*>(AOut + I);
+        _mm256_storeu_si256(Out, SpreadEight(V0, 0));
+        _mm256_storeu_si256(Out + 1, SpreadEight(_mm256_permute2x128_si256(V0, V1, 0x21), 8));
+        _mm256_storeu_si256(Out + 2, SpreadEight(_mm256_permute2x128_si256(V1, V2, 0x21), 0));
+        _mm256_storeu_si256(Out + 3, SpreadEight(V2, 8));
+    }
     // Widened first: the zero top bytes blend to zero.
-    for (; I + 8 <= APixels; I += 8)
+    for (; I + 8 < APixels; I += 8)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(AOut + I),
                             Blend32(LoadWiden8(ANormal + I * 3), LoadWiden8(AHigh + I * 3), W));
-    TailBgrx(ANormal + I * 3, AHigh + I * 3, AOut + I, APixels - I, APercent);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(AOut + LastAt), Last);
 }
 
 }  // namespace MorphBitButton::BlendSimd
