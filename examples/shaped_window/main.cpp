@@ -5,7 +5,7 @@
 // go to what lies below); the whole window shows at opacity 220 of 255 where a
 // compositing manager runs. It has the four caption buttons (system menu with
 // a control menu, minimize, maximize, close) inside the shape, and moves when
-// dragged anywhere on its body; a double click on its top band maximizes it.
+// dragged anywhere on its body; a double click on it maximizes or restores it.
 // Close it with its close button, or Close in its system menu.
 #include <algorithm>
 #include <cmath>
