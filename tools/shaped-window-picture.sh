@@ -11,9 +11,7 @@ cd "$(dirname "$0")/.."
 if [ "${1:-}" != --on-display ]; then
   . tools/deps.sh
   tovren_install_deps
-  # xcompmgr composites the translucent window; ImageMagick shows the backdrop
-  # and crops the picture; x11-apps has xwd.
-  tovren_install_packages xcompmgr imagemagick x11-apps
+  tovren_install_picture_deps
   cmake --preset debug >/dev/null
   cmake --build --preset debug --target shaped_window
   exec tools/with-xvfb.sh "$0" --on-display "$PWD/build/debug/examples/shaped_window/shaped_window" \
