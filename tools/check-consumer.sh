@@ -5,7 +5,8 @@
 # against that prefix (find_package) and through add_subdirectory, runs each
 # build headless for a moment, and checks that our warning flags stay ours (a
 # consumer file with an unused variable compiles) and that pkg-config finds
-# the package, and that a program using the button without its default glyph
+# the package, builds examples/shaped_window against the prefix with warnings
+# as errors, and that a program using the button without its default glyph
 # fails to link with a message naming tovren_add_default_glyph; and that
 # examples/form_file, whose form file names classes its code never names,
 # finds them linked statically against the installed package.
@@ -50,6 +51,13 @@ cmake -S examples/form_file -B "$work/build-formfile" -G Ninja -DCMAKE_PREFIX_PA
 cmake --build "$work/build-formfile"
 TOVREN_BACKEND=headless timeout 20 "$work/build-formfile/form_file" 0.3
 
+# The shaped window against the installed package, its own file compiled with
+# warnings as errors (the installed headers must pass them too); it runs
+# headless for a moment below.
+cmake -S examples/shaped_window -B "$work/build-shaped" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror"
+cmake --build "$work/build-shaped"
+
 # The button without its default glyph: the link fails and says what to add.
 cp -R examples/skinned_window "$work/example-noglyph"
 sed -i '/tovren_add_default_glyph/d' "$work/example-noglyph/CMakeLists.txt"
@@ -65,7 +73,8 @@ if ! grep -q "tovren_add_default_glyph" "$work/noglyph.log"; then
 fi
 
 # Headless for a moment: still running after two seconds is the success here.
-for program in "$work/build-installed/skinned_window" "$work/build-subdir/skinned_window"; do
+for program in "$work/build-installed/skinned_window" "$work/build-subdir/skinned_window" \
+               "$work/build-shaped/shaped_window"; do
   status=0
   TOVREN_BACKEND=headless timeout 2 "$program" || status=$?
   if [ "$status" -ne 124 ]; then

@@ -44,6 +44,13 @@ TOVREN_BENCH_PACKAGES=(libpixman-1-dev libyuv-dev)
 
 tovren_install_bench_deps() { tovren_install_packages "${TOVREN_BENCH_PACKAGES[@]}"; }
 
+# Only for tools/shaped-window-picture.sh (the README's picture of the shaped
+# window): a compositing manager for the translucency, ImageMagick for the
+# backdrop window and the cropping, xwd for the screenshot.
+TOVREN_PICTURE_PACKAGES=(xcompmgr imagemagick x11-apps)
+
+tovren_install_picture_deps() { tovren_install_packages "${TOVREN_PICTURE_PACKAGES[@]}"; }
+
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   tovren_install_deps
 fi
