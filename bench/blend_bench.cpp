@@ -12,7 +12,8 @@
 //                                  P x 256 / 100 (255 at most: its range)
 // Timed at P = 37. Counters:
 //   x_memcpy     time / memcpy of the bytes written (kernels: stride24(w) x h;
-//                Bgrx and pixman: w x 4 x h)
+//                Bgrx and pixman: w x 4 x h), the best of alternating
+//                batches of each (BenchUtil::RunAgainstMemcpy)
 //   wrong_share  share of the bytes (pixman: of the B, G, R bytes) that differ
 //                from the exact rule (BlendByte), over every P from 0 to 100
 #include <benchmark/benchmark.h>
@@ -107,24 +108,20 @@ double BgrxWrongShare(const TImages& AIm, const TBlendKernels* AK) {
 void BM_Blend(benchmark::State& AState, std::string AName, const TBlendKernels* AK, int AW, int AH) {
     const TImages Im(AW, AH);
     std::vector<uint8_t> Out(Im.Bytes());
-    for (auto _ : AState) {
+    BenchUtil::RunAgainstMemcpy(AState, Im.Bytes(), [&] {
         AK->Row(Im.Normal.data(), Im.High.data(), Out.data(), int(Im.Bytes()), TimedPercent);
         benchmark::DoNotOptimize(Out.data());
-        benchmark::ClobberMemory();
-    }
-    BenchUtil::ReportAgainstMemcpy(AState, Im.Bytes());
+    });
     AState.counters["wrong_share"] = SharedWrongShare(AName, RowWrongShare, Im, AK);
 }
 
 void BM_BlendBgrx(benchmark::State& AState, std::string AName, const TBlendKernels* AK, int AW, int AH) {
     const TImages Im(AW, AH);
     std::vector<uint32_t> Out(size_t(AW) * size_t(AH));
-    for (auto _ : AState) {
+    BenchUtil::RunAgainstMemcpy(AState, Out.size() * 4, [&] {
         BlendBgrxRows(Im, AK, Out.data(), TimedPercent);
         benchmark::DoNotOptimize(Out.data());
-        benchmark::ClobberMemory();
-    }
-    BenchUtil::ReportAgainstMemcpy(AState, Out.size() * 4);
+    });
     AState.counters["wrong_share"] = SharedWrongShare(AName, BgrxWrongShare, Im, AK);
 }
 
@@ -186,13 +183,11 @@ void BM_BlendPixman(benchmark::State& AState, std::string AName, int AW, int AH)
     const TImages Im(AW, AH);
     TPixmanImages Pix(Im);
     pixman_image_t* Mask = SolidMask(TimedPercent);
-    for (auto _ : AState) {
+    BenchUtil::RunAgainstMemcpy(AState, Pix.Out.size() * 4, [&] {
         PixmanBlend(Pix, Mask, AW, AH);
         benchmark::DoNotOptimize(Pix.Out.data());
-        benchmark::ClobberMemory();
-    }
+    });
     pixman_image_unref(Mask);
-    BenchUtil::ReportAgainstMemcpy(AState, Pix.Out.size() * 4);
     AState.counters["wrong_share"] = SharedWrongShare(AName, PixmanWrongShare, Im, nullptr);
 }
 #endif
@@ -218,12 +213,10 @@ double YuvWrongShare(const TImages& AIm, const TBlendKernels*) {
 void BM_BlendLibyuv(benchmark::State& AState, std::string AName, int AW, int AH) {
     const TImages Im(AW, AH);
     std::vector<uint8_t> Out(Im.Bytes());
-    for (auto _ : AState) {
+    BenchUtil::RunAgainstMemcpy(AState, Im.Bytes(), [&] {
         YuvBlend(Im, Out.data(), TimedPercent);
         benchmark::DoNotOptimize(Out.data());
-        benchmark::ClobberMemory();
-    }
-    BenchUtil::ReportAgainstMemcpy(AState, Im.Bytes());
+    });
     AState.counters["wrong_share"] = SharedWrongShare(AName, YuvWrongShare, Im, nullptr);
 }
 #endif

@@ -17,7 +17,7 @@
 
 namespace {
 
-using BenchUtil::ReportAgainstMemcpy;
+using BenchUtil::RunAgainstMemcpy;
 using MorphBitButton::TMorphBitButton;
 
 struct TScene {
@@ -42,8 +42,7 @@ struct TScene {
 void BM_Paint(benchmark::State& AState) {
     const int W = static_cast<int>(AState.range(0)), H = static_cast<int>(AState.range(1));
     TScene Scene(W, H, W > 25);
-    for (auto _ : AState) Scene.Button->Paint();
-    ReportAgainstMemcpy(AState, static_cast<size_t>(W) * 4 * H);
+    RunAgainstMemcpy(AState, static_cast<size_t>(W) * 4 * H, [&] { Scene.Button->Paint(); });
 }
 
 void BM_PaintGeneric(benchmark::State& AState) {
@@ -51,17 +50,15 @@ void BM_PaintGeneric(benchmark::State& AState) {
     TScene Scene(W, H, W > 25);
     TDib24Target Target(W, H);
     Scene.Button->Canvas()->SetHandle(Target.DC());
-    for (auto _ : AState) Scene.Button->Paint();
+    RunAgainstMemcpy(AState, static_cast<size_t>(W) * 4 * H, [&] { Scene.Button->Paint(); });
     Scene.Button->Canvas()->SetHandle(0);
-    ReportAgainstMemcpy(AState, static_cast<size_t>(W) * 4 * H);
 }
 
 void BM_Loaded(benchmark::State& AState) {
     const int W = static_cast<int>(AState.range(0)), H = static_cast<int>(AState.range(1));
     TScene Scene(W, H, W > 25);
-    for (auto _ : AState) Scene.Button->Loaded();
     // A rebuild writes three frames of the control's size.
-    ReportAgainstMemcpy(AState, 3 * static_cast<size_t>(frame::Stride24(W)) * H);
+    RunAgainstMemcpy(AState, 3 * static_cast<size_t>(frame::Stride24(W)) * H, [&] { Scene.Button->Loaded(); });
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 namespace {
 
-using BenchUtil::ReportAgainstMemcpy;
+using BenchUtil::RunAgainstMemcpy;
 
 void BM_Memcpy(benchmark::State& AState) {
     const int W = static_cast<int>(AState.range(0)), H = static_cast<int>(AState.range(1));
@@ -27,23 +27,17 @@ void BM_Memcpy(benchmark::State& AState) {
 
 void BM_Fill(benchmark::State& AState) {
     frame::TFrame F(nullptr, static_cast<int>(AState.range(0)), static_cast<int>(AState.range(1)));
-    for (auto _ : AState) {
-        F.Fill(0x123456);
-        benchmark::ClobberMemory();
-    }
-    ReportAgainstMemcpy(AState, static_cast<size_t>(F.ImageSize()));
+    RunAgainstMemcpy(AState, static_cast<size_t>(F.ImageSize()), [&] { F.Fill(0x123456); });
 }
 
 void BM_PlotGetPixel(benchmark::State& AState) {
     const int W = static_cast<int>(AState.range(0)), H = static_cast<int>(AState.range(1));
     frame::TFrame Src(nullptr, W, H), Dst(nullptr, W, H);
     Src.Fill(0x123456);
-    for (auto _ : AState) {
+    RunAgainstMemcpy(AState, static_cast<size_t>(Src.ImageSize()), [&] {
         for (int Y = 0; Y < H; ++Y)
             for (int X = 0; X < W; ++X) Dst.Plot(X, Y, Src.GetPixel(X, Y));
-        benchmark::ClobberMemory();
-    }
-    ReportAgainstMemcpy(AState, static_cast<size_t>(Src.ImageSize()));
+    });
 }
 
 void BM_StretchDIBits(benchmark::State& AState) {
@@ -54,12 +48,9 @@ void BM_StretchDIBits(benchmark::State& AState) {
     Target.SetSize(W * Scale, H * Scale);
     frame::TFrame F(Target.Canvas(), W, H);
     F.Fill(0x123456);
-    for (auto _ : AState) {
-        F.DrawEx(Target.Canvas(), 0, 0, W * Scale, H * Scale);
-        benchmark::ClobberMemory();
-    }
     // The bytes a blit writes: the destination's.
-    ReportAgainstMemcpy(AState, static_cast<size_t>(frame::Stride24(W * Scale)) * H * Scale);
+    RunAgainstMemcpy(AState, static_cast<size_t>(frame::Stride24(W * Scale)) * H * Scale,
+                     [&] { F.DrawEx(Target.Canvas(), 0, 0, W * Scale, H * Scale); });
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 namespace {
 
 using namespace Windows::MenuRender;
-using BenchUtil::ReportAgainstMemcpy;
+using BenchUtil::RunAgainstMemcpy;
 
 std::vector<TMenuEntry> TenItems() {
     std::vector<TMenuEntry> E(10);
@@ -36,15 +36,13 @@ void BM_MenuLayoutAndDraw(benchmark::State& AState) {
     const TMenuLayout First = Layout(E);
     const TDib32Target Target(First.Width, First.Height, 0);
     int Highlighted = 0;
-    for (auto _ : AState) {
+    RunAgainstMemcpy(AState, size_t(First.Width) * size_t(First.Height) * 4, [&] {
         const TMenuLayout L = Layout(E);
         Draw(Target.DC(), E, L, Highlighted);
         Highlighted = (Highlighted + 1) % 10;
-        benchmark::ClobberMemory();
-    }
+    });
     AState.counters["width"] = First.Width;
     AState.counters["height"] = First.Height;
-    ReportAgainstMemcpy(AState, size_t(First.Width) * size_t(First.Height) * 4);
 }
 BENCHMARK(BM_MenuLayoutAndDraw)->Unit(benchmark::kMicrosecond);
 
@@ -54,12 +52,10 @@ void BM_MenuDraw(benchmark::State& AState) {
     const TMenuLayout L = Layout(E);
     const TDib32Target Target(L.Width, L.Height, 0);
     int Highlighted = 0;
-    for (auto _ : AState) {
+    RunAgainstMemcpy(AState, size_t(L.Width) * size_t(L.Height) * 4, [&] {
         Draw(Target.DC(), E, L, Highlighted);
         Highlighted = (Highlighted + 1) % 10;
-        benchmark::ClobberMemory();
-    }
-    ReportAgainstMemcpy(AState, size_t(L.Width) * size_t(L.Height) * 4);
+    });
 }
 BENCHMARK(BM_MenuDraw)->Unit(benchmark::kMicrosecond);
 

@@ -229,6 +229,10 @@ public:
     virtual void MouseUp(TMouseButton AButton, TShiftState AShift, int X, int Y);
     virtual void MouseMove(TShiftState AShift, int X, int Y);
     virtual void DragDrop(System::TObject* ASource, int X, int Y);
+    // Whether a press on this control is its own: a borderless form that is
+    // moved by its empty area (TCustomForm::ClientCaption) takes the presses on
+    // a control that answers false, as if the control were not there.
+    virtual bool KeepsClicks() const { return true; }
 
     // ---- events ----
     const System::TNotifyEvent& OnClick() const { return FOnClick; }

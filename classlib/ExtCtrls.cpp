@@ -46,6 +46,10 @@ void TBevel::SetStyle(TBevelStyle AValue) {
     Invalidate();
 }
 
+bool TBevel::KeepsClicks() const {
+    return OnClick() || OnDblClick() || OnMouseDown() || OnMouseUp() || OnMouseMove();
+}
+
 void TBevel::Paint() {
     Graphics::TCanvas* C = Canvas();
     const Graphics::TColor First = FStyle == bsLowered ? Graphics::clBtnShadow : Graphics::clBtnHighlight;

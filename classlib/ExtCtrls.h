@@ -41,6 +41,9 @@ public:
     TBevelStyle Style() const { return FStyle; }
     void SetStyle(TBevelStyle AValue);
     void Paint() override;
+    // A bevel only decorates: its presses are the form's, unless the program
+    // gave it a mouse or click handler.
+    bool KeepsClicks() const override;
 
 private:
     TBevelShape FShape = bsBox;

@@ -461,8 +461,14 @@ void TCustomForm::GetChildren(const Classes::TGetChildProc& AProc, Classes::TCom
 Windows::LRESULT TCustomForm::HitTest(int AX, int AY) {
     const int W = ClientWidth(), H = ClientHeight();
     if (AX < 0 || AY < 0 || AX >= W || AY >= H) return Windows::HTNOWHERE;
-    // A graphic control keeps its clicks (a windowed one answers for itself).
-    if (ControlAtPos(Windows::POINT{AX, AY}, false) != nullptr) return Windows::HTCLIENT;
+    // A graphic control keeps its clicks (a windowed one answers for itself),
+    // unless it has nothing to do with them: then whatever lies below it decides.
+    for (int I = ControlCount() - 1; I >= 0; --I) {
+        const TControl* C = Controls(I);
+        if (dynamic_cast<const TWinControl*>(C) == nullptr && C->Visible() && C->Enabled() && C->KeepsClicks() &&
+            AX >= C->Left() && AX < C->Left() + C->Width() && AY >= C->Top() && AY < C->Top() + C->Height())
+            return Windows::HTCLIENT;
+    }
     const int B = FWindowState == wsNormal ? FResizeBorder : 0;
     const bool Left = AX < B, Right = AX >= W - B, Top = AY < B, Bottom = AY >= H - B;
     if (Top && Left) return Windows::HTTOPLEFT;

@@ -62,9 +62,15 @@ protected:
 };
 
 TEST_F(FramelessTest, HitCodesFollowTheProperties) {
+    // A bevel with a click handler keeps its clicks; one without is decoration,
+    // also above a control that keeps them.
     auto* Bevel = new ExtCtrls::TBevel(Form);
     Bevel->SetParent(Form);
     Bevel->SetBounds(50, 5, 20, 10);
+    Bevel->SetOnClick([](System::TObject*) {});
+    auto* Frame = new ExtCtrls::TBevel(Form);
+    Frame->SetParent(Form);
+    Frame->SetBounds(40, 0, 120, 100);
     const struct {
         int X, Y;
         Windows::LRESULT Code;
@@ -75,8 +81,10 @@ TEST_F(FramelessTest, HitCodesFollowTheProperties) {
     for (const auto& C : Cases) EXPECT_EQ(Hit(C.X, C.Y), C.Code) << C.X << ", " << C.Y;
 
     Form->SetClientCaption(true);
-    EXPECT_EQ(Hit(100, 75), HTCAPTION);
+    EXPECT_EQ(Hit(100, 75), HTCAPTION);  // on the frame bevel
     EXPECT_EQ(Hit(55, 10), HTCLIENT);
+    Frame->SetOnMouseDown([](System::TObject*, Controls::TMouseButton, Controls::TShiftState, int, int) {});
+    EXPECT_EQ(Hit(100, 75), HTCLIENT);
     // Maximized, the borders size nothing.
     Form->SetWindowState(Forms::wsMaximized);
     Windows::ProcessMessages();

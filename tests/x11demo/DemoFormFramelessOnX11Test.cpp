@@ -33,8 +33,8 @@ struct TDragCase {
 void PrintTo(const TDragCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
 
 // Form1 (427 x 276, Bevel1 from (4, 4) to (425, 273)) with a 2-pixel resize
-// border and its client area a caption: rows 2 and 3 above the bevel are the
-// only caption pixels that no control covers.
+// border and its client area a caption: the bevel only decorates, so a press
+// on it is the form's; the free buttons keep theirs.
 class DemoFormFrameless : public ::testing::TestWithParam<TDragCase> {
 protected:
     void SetUp() override {
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DemoFormFrameless,
     ::testing::Values(TDragCase{"AboveTheBevel", 213, 3, 60, 40, 60, 40, 60, 40, true},
                       TDragCase{"BottomRightCorner", 426, 275, 40, 30, 0, 0, 40, 30, true},
-                      TDragCase{"OnTheBevel", 100, 240, 60, 40, 0, 0, 0, 0, false}),
+                      TDragCase{"OnTheBevel", 100, 240, 60, 40, 60, 40, 60, 40, true}),
     [](const ::testing::TestParamInfo<TDragCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace
