@@ -1,6 +1,7 @@
-// A form without a frame under a real window manager (tools/with-xvfb.sh:
-// Xvfb with openbox, which takes _NET_WM_MOVERESIZE), driven by xdotool:
-// dragging the caption band moves the window, dragging a corner sizes it, a
+// A form without a frame on a real X server (tools/with-xvfb.sh: Xvfb with a
+// window manager, or none), driven by xdotool: dragging the caption band moves
+// the window (the window manager does, where it takes _NET_WM_MOVERESIZE;
+// without one our own loop, FramelessWithoutWmTest.cpp), dragging a corner sizes it, a
 // double click on the band maximizes and restores it, Alt+Space opens the
 // window menu at its corner. What the server shows is read back through a
 // connection of the test's own.
@@ -28,6 +29,8 @@ using X11Probe::Pump;
 using X11Probe::TProbe;
 
 int Shell(const std::string& ACommand) { return std::system(ACommand.c_str()); }
+
+constexpr const char* DragFeature = "a window manager that moves and sizes windows on request (_NET_WM_MOVERESIZE)";
 
 // Counts the presses that reach the form outside its client area.
 class TFramelessForm : public Forms::TForm {
@@ -72,7 +75,9 @@ protected:
 
     // Presses at a point of the form, goes (DX, DY) from it with the button
     // down and lets go there, waiting at each step for the program and the
-    // window manager: true when the window's rectangle became AExpected.
+    // window manager: true when the window's rectangle became AExpected. The
+    // window manager's move returns at once; our own loop is modal and would
+    // wait here for a release that only comes after it.
     bool Drag(int X, int Y, int DX, int DY, const Windows::RECT& AExpected) {
         const int PressX = Original.left + X, PressY = Original.top + Y;
         // The first move runs from the loop that waits for the press to become a drag.
@@ -111,12 +116,14 @@ protected:
 };
 
 TEST_F(FramelessOnX11, DraggingTheCaptionBandMovesTheWindow) {
+    X11_NEEDS_WM(Probe.Dpy(), "_NET_WM_MOVERESIZE", DragFeature);
     const Windows::RECT& O = Original;
     EXPECT_TRUE(Drag(150, 10, 60, 40, Windows::RECT{O.left + 60, O.top + 40, O.right + 60, O.bottom + 40}))
         << "the window did not follow the pointer";
 }
 
 TEST_F(FramelessOnX11, DraggingTheBottomRightCornerSizesTheWindow) {
+    X11_NEEDS_WM(Probe.Dpy(), "_NET_WM_MOVERESIZE", DragFeature);
     const Windows::RECT& O = Original;
     EXPECT_TRUE(Drag(297, 197, 40, 30, Windows::RECT{O.left, O.top, O.right + 40, O.bottom + 30}))
         << "the window did not grow with the pointer";
