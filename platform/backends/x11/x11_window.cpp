@@ -474,6 +474,15 @@ bool TX11Window::BeginPointerMoveSize(TMoveSizeHandle AHandle, int AButton, POIN
     // direction): then nobody grabs the pointer, and the caller's own loop
     // follows it. One that takes the request grabs the pointer to follow it.
     if (ProbeForWindowManagerGrab(D, FWindow, ProbeTime(), PointerHeldElsewhere)) return true;
+    // The button is up already: a short drag that the window manager took and
+    // finished before the first probe (the release went to its grab, so our
+    // own loop would wait for one that never comes), or one let go meanwhile.
+    // Either way there is nothing left to follow.
+    ::Window RootReturn = 0, Child = 0;
+    int RootX = 0, RootY = 0, WinX = 0, WinY = 0;
+    unsigned Buttons = 0;
+    XQueryPointer(D, FOwner->Root(), &RootReturn, &Child, &RootX, &RootY, &WinX, &WinY, &Buttons);
+    if (AButton >= 1 && AButton <= 5 && !(Buttons & (Button1Mask << (AButton - 1)))) return true;
     // A window manager that gets to it later must not move the window too.
     SendMoveResize(D, FOwner->Root(), FWindow, MoveResize, AScreen, MoveResizeCancel);
     XFlush(D);
