@@ -75,7 +75,10 @@ TEST_P(PresentTest, FollowsABufferThatChangesSize) {
     Small.FillPattern(7);
     Window->Presenter().Present(Small.View(), {RECT{0, 0, 120, 90}});
     Window->SetBounds(40, 40, 240, 160);
-    ASSERT_TRUE(WaitForEvent(Backend(), [](const TEvent& E) { return IsKind(E, TEventKind::Configure, 12); }));
+    // The size asked for: a window manager may report other bounds first (fluxbox does, as it takes the window).
+    ASSERT_TRUE(WaitForEvent(Backend(), [](const TEvent& E) {
+        return IsKind(E, TEventKind::Configure, 12) && E.Width == 240 && E.Height == 160;
+    }));
     TBuffer Large(240, 160);
     Large.FillPattern(99);
     Window->Presenter().Present(Large.View(), {RECT{0, 0, 240, 160}});
