@@ -6,9 +6,10 @@ set -euo pipefail
 TOVREN_PACKAGES=(
   g++ cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  # The X11 backend, and its tests: a virtual display with a window manager,
-  # xdotool to drive it, xprop to see when the window manager is up.
-  libx11-dev libxext-dev xvfb openbox xdotool x11-utils
+  # The X11 backend, and its tests: a virtual display with a window manager
+  # (openbox; fluxbox for the second run of the x11 tests, tools/run-tests.sh
+  # wm-matrix), xdotool to drive it, xprop to see when the window manager is up.
+  libx11-dev libxext-dev xvfb openbox fluxbox xdotool x11-utils
   # The text service (FreeType, fontconfig, the DejaVu faces) and the PNG
   # pictures the menu and text tests compare with.
   libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev

@@ -4,16 +4,31 @@
 #   tools/run-tests.sh asan       unit and stress tests under AddressSanitizer + UndefinedBehaviorSanitizer
 #   tools/run-tests.sh tsan       thread, morph and stress tests under ThreadSanitizer
 #                                 (every test: ctest --test-dir build/tsan after this)
-# Tests labelled x11 need an X display with a window manager (they expect
-# openbox): they run on $DISPLAY when it is set and answers, else (and always
-# with TOVREN_XVFB=1) on a private Xvfb with openbox (tools/with-xvfb.sh). The
-# other tests never need a display.
+#   tools/run-tests.sh wm-matrix  the x11 tests of the Debug build again, on private
+#                                 Xvfbs under fluxbox and with no window manager at
+#                                 all (TOVREN_WM, tools/with-xvfb.sh)
+# Tests labelled x11 need an X display, most of them with a window manager
+# (openbox; those that need what another window manager lacks skip, naming
+# it): they run on $DISPLAY when it is set and answers, else (and always with
+# TOVREN_XVFB=1) on a private Xvfb with openbox (tools/with-xvfb.sh). The other
+# tests never need a display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh
 tovren_install_deps
 
 preset="${1:-debug}"
+if [ "$preset" = wm-matrix ]; then
+  # Up to date already after the first form: nothing to build then.
+  cmake --preset debug >/dev/null
+  cmake --build --preset debug
+  status=0
+  for wm in fluxbox none; do
+    echo "== the x11 tests under TOVREN_WM=$wm"
+    TOVREN_WM="$wm" tools/with-xvfb.sh ctest --preset debug -L x11 || status=$?
+  done
+  exit "$status"
+fi
 cmake --preset "$preset"
 cmake --build --preset "$preset"
 if [ "$preset" = asan ] || [ "$preset" = tsan ]; then

@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
 # Runs a command on a private virtual X display with a window manager:
 #   tools/with-xvfb.sh CMD [ARGS...]
+#   TOVREN_WM=openbox|fluxbox|none tools/with-xvfb.sh CMD [ARGS...]
 # Xvfb picks a free display number itself (-displayfd), so several runs can
-# share a machine. openbox is started and waited for, because the X11 tests
-# check what a window manager does (frame extents, iconify, keyboard move).
-# Both are stopped whatever happens; the exit code is the command's.
+# share a machine. The window manager (openbox unless TOVREN_WM says otherwise;
+# none: no window manager at all) is started and waited for, because the X11
+# tests check what a window manager does (frame extents, iconify, keyboard
+# move). Everything is stopped whatever happens; the exit code is the command's.
 set -euo pipefail
+
+wm="${TOVREN_WM:-openbox}"
+case "$wm" in
+  openbox | fluxbox | none) ;;
+  *) echo "with-xvfb: TOVREN_WM must be openbox, fluxbox or none (not '$wm')" >&2; exit 2 ;;
+esac
 
 if (($# == 0)); then
   echo "usage: $0 CMD [ARGS...]" >&2
   exit 2
 fi
 
-for tool in Xvfb openbox xprop; do
+tools=(Xvfb xprop)
+[ "$wm" = none ] || tools+=("$wm")
+for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { echo "with-xvfb: '$tool' not found (run tools/deps.sh)" >&2; exit 2; }
 done
 
@@ -56,9 +66,10 @@ if [ -z "$display" ]; then
 fi
 export DISPLAY="$display"
 
-# A minimal configuration: no desktop margins, windows placed where asked, and
-# no key bindings or menus of its own that a test could trigger by accident.
-cat >"$workdir/rc.xml" <<'EOF'
+start_openbox() {
+  # A minimal configuration: no desktop margins, windows placed where asked, and
+  # no key bindings or menus of its own that a test could trigger by accident.
+  cat >"$workdir/rc.xml" <<'EOF'
 <?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
@@ -69,23 +80,63 @@ cat >"$workdir/rc.xml" <<'EOF'
   <mouse></mouse>
 </openbox_config>
 EOF
-openbox --config-file "$workdir/rc.xml" >"$workdir/openbox.log" 2>&1 &
-wm_pid=$!
+  openbox --config-file "$workdir/rc.xml" >"$workdir/wm.log" 2>&1 &
+  wm_pid=$!
+}
 
-# The window manager is up once it has announced itself on the root window.
-wm_ready=""
-for _ in $(seq 200); do
-  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-    wm_ready=1
-    break
+start_fluxbox() {
+  # A home of its own, so that nothing is read from or written to the user's
+  # ~/.fluxbox; fluxbox fills in (and overwrites -rc with) its defaults when
+  # that directory or one of its files is missing. The configuration: no
+  # toolbar, a slit that hides (it is empty anyway), one workspace, focus on
+  # click and for new windows, maximized windows over the whole screen, no
+  # wallpaper (the style's would start a program), and empty key, menu and
+  # apps files, so that nothing a test types or clicks does anything of its own.
+  local home="$workdir/fluxbox"
+  local dir="$home/.fluxbox"
+  mkdir -p "$dir"
+  local f
+  for f in keys menu windowmenu apps startup slitlist; do : >"$dir/$f"; done
+  echo 'background: none' >"$dir/overlay"
+  cat >"$dir/init" <<EOF
+session.configVersion: 13
+session.keyFile: $dir/keys
+session.menuFile: $dir/menu
+session.appsFile: $dir/apps
+session.slitlistFile: $dir/slitlist
+session.styleOverlay: $dir/overlay
+session.screen0.windowMenu: $dir/windowmenu
+session.screen0.workspaces: 1
+session.screen0.toolbar.visible: false
+session.screen0.slit.autoHide: true
+session.screen0.slit.maxOver: true
+session.screen0.focusModel: ClickFocus
+session.screen0.focusNewWindows: true
+session.screen0.fullMaximization: true
+session.screen0.windowPlacement: RowSmartPlacement
+session.screen0.rootCommand:
+EOF
+  HOME="$home" fluxbox -rc "$dir/init" >"$workdir/wm.log" 2>&1 &
+  wm_pid=$!
+}
+
+if [ "$wm" != none ]; then
+  "start_$wm"
+  # The window manager is up once it has announced itself on the root window.
+  wm_ready=""
+  for _ in $(seq 200); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+      wm_ready=1
+      break
+    fi
+    kill -0 "$wm_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$wm_ready" ]; then
+    echo "with-xvfb: $wm did not start on $DISPLAY; its log:" >&2
+    cat "$workdir/wm.log" >&2 || true
+    exit 1
   fi
-  kill -0 "$wm_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$wm_ready" ]; then
-  echo "with-xvfb: openbox did not start on $DISPLAY; its log:" >&2
-  cat "$workdir/openbox.log" >&2 || true
-  exit 1
 fi
 
 status=0

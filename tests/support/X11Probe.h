@@ -64,6 +64,83 @@ inline std::optional<XClientMessageEvent> TakePingAnswer(Display* ADisplay, long
     return Event.xclient;
 }
 
+// The window manager running on a display, as it announces itself: a window
+// named by _NET_SUPPORTING_WM_CHECK on the root window that names itself in
+// turn (a dead one's property outlives it; its window does not), its
+// _NET_WM_NAME, and the hints and requests it lists in _NET_SUPPORTED.
+struct TWindowManager {
+    bool Running = false;
+    std::string Name;  // "Openbox", "Fluxbox", ...; empty when none runs
+    std::vector<std::string> Supported;
+
+    bool Supports(const std::string& AAtom) const {
+        for (const std::string& S : Supported)
+            if (S == AAtom) return true;
+        return false;
+    }
+    // What a skipped test says it needed, and what ran instead.
+    std::string Lacks(const std::string& AFeature) const {
+        return "needs " + AFeature + "; " + (Running ? "the window manager here (" + Name + ") lacks it" :
+                                                       "no window manager runs here");
+    }
+};
+
+inline TWindowManager QueryWindowManager(Display* ADisplay) {
+    TWindowManager Result;
+    const ::Window Root = DefaultRootWindow(ADisplay);
+    auto Read = [ADisplay](::Window AWindow, const char* AName, Atom AType, int AFormat) {
+        std::vector<unsigned char> Bytes;
+        std::vector<long> Longs;
+        Atom Type = 0;
+        int Format = 0;
+        unsigned long Count = 0, After = 0;
+        unsigned char* Data = nullptr;
+        if (XGetWindowProperty(ADisplay, AWindow, XInternAtom(ADisplay, AName, False), 0, 4096, False, AType, &Type,
+                               &Format, &Count, &After, &Data) == Success &&
+            Data != nullptr && Format == AFormat) {
+            for (unsigned long I = 0; I < Count; ++I) {
+                if (AFormat == 32) Longs.push_back(reinterpret_cast<long*>(Data)[I]);
+                else Bytes.push_back(Data[I]);
+            }
+        }
+        if (Data) XFree(Data);
+        return std::make_pair(Longs, std::string(Bytes.begin(), Bytes.end()));
+    };
+    const auto Check = Read(Root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 32).first;
+    if (Check.empty()) return Result;
+    // The window may be gone: a BadWindow then is no fault of the test's.
+    XSync(ADisplay, False);
+    auto* Previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const auto Self = Read(::Window(Check[0]), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 32).first;
+    const std::string Name =
+        Read(::Window(Check[0]), "_NET_WM_NAME", XInternAtom(ADisplay, "UTF8_STRING", False), 8).second;
+    XSync(ADisplay, False);
+    XSetErrorHandler(Previous);
+    if (Self.empty() || Self[0] != Check[0]) return Result;
+    Result.Running = true;
+    Result.Name = Name;
+    for (const long A : Read(Root, "_NET_SUPPORTED", XA_ATOM, 32).first) {
+        if (char* AtomName = XGetAtomName(ADisplay, Atom(A))) {
+            Result.Supported.emplace_back(AtomName);
+            XFree(AtomName);
+        }
+    }
+    return Result;
+}
+
+// What a test needs of the window manager (tools/with-xvfb.sh runs openbox,
+// fluxbox or none at all, TOVREN_WM): skips the test, naming the feature, when
+// the running one does not list AAtom in _NET_SUPPORTED (AAtom null: when no
+// window manager runs). AFeature says what the test needs, e.g. "a window
+// manager that draws frames (_NET_FRAME_EXTENTS)". For gtest tests, in the test's
+// body or SetUp: the skip returns from the function it is written in.
+#define X11_NEEDS_WM(ADisplay, AAtom, AFeature)                                          \
+    do {                                                                                        \
+        const X11Probe::TWindowManager Wm_ = X11Probe::QueryWindowManager(ADisplay);            \
+        const char* Atom_ = (AAtom);                                                            \
+        if (!Wm_.Running || (Atom_ != nullptr && !Wm_.Supports(Atom_))) GTEST_SKIP() << Wm_.Lacks(AFeature); \
+    } while (false)
+
 class TProbe {
 public:
     // ADisplay: a display name; null for $DISPLAY.
@@ -76,6 +153,7 @@ public:
 
     Display* Dpy() const { return FDisplay; }
     ::Window Root() const { return DefaultRootWindow(FDisplay); }
+    TWindowManager WindowManager() const { return QueryWindowManager(FDisplay); }
 
     // The client window whose WM_NAME is ATitle, searching the whole tree; 0 when none.
     ::Window FindByTitle(const std::string& ATitle) { return Find(Root(), ATitle); }
@@ -96,6 +174,18 @@ public:
         return Result;
     }
     std::vector<long> Cardinals(::Window AWindow, const char* AName) { return Longs(AWindow, AName, XA_CARDINAL); }
+
+    // Where a maximized window goes, as left, top, width, height: the work
+    // area of the first desktop as the window manager publishes it, or with no
+    // window manager the screen (a window then maximizes itself over it).
+    // Empty when a window manager runs and publishes none.
+    std::vector<long> WorkArea() {
+        if (!WindowManager().Running)
+            return {0, 0, DisplayWidth(FDisplay, DefaultScreen(FDisplay)), DisplayHeight(FDisplay, DefaultScreen(FDisplay))};
+        std::vector<long> Area = Cardinals(Root(), "_NET_WORKAREA");
+        if (Area.size() > 4) Area.resize(4);
+        return Area.size() == 4 ? Area : std::vector<long>{};
+    }
 
     // NormalState, IconicState, ...; -1 when the window has no WM_STATE.
     long WmState(::Window AWindow) {

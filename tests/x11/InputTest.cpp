@@ -178,6 +178,12 @@ TEST_F(InputTest, GrabOfAHiddenWindowGivesUp) {
 class KeyboardMoveSizeTest : public TX11Fixture, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(KeyboardMoveSizeTest, TheWindowManagerRunsItsKeyboardMode) {
+    const char* Feature = "a window manager with keyboard move and size modes (_NET_WM_MOVERESIZE)";
+    X11_NEEDS_WM(FProbe, "_NET_WM_MOVERESIZE", Feature);
+    // Fluxbox lists _NET_WM_MOVERESIZE but answers the keyboard directions
+    // with a move that follows the pointer and ignores the keys (the backend
+    // sees that it took no keyboard, cancels, and the caller runs its own loop).
+    if (const auto Wm = WindowManager(); Wm.Name == "Fluxbox") GTEST_SKIP() << Wm.Lacks(Feature);
     const bool Move = GetParam();
     auto Window = Create(131, 200, 200, 300, 200);
     ShowAndWait(*Window, 131);
@@ -238,8 +244,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, KeyboardMoveSizeTest, ::testing::Values(true, fa
                          [](const auto& AInfo) { return AInfo.param ? "Move" : "Size"; });
 
 TEST_F(InputTest, WorkAreaIsTheWindowManagersOfTheCurrentDesktop) {
+    X11_NEEDS_WM(FProbe, "_NET_WORKAREA", "a window manager that publishes a work area (_NET_WORKAREA)");
     const auto Area = Property(DefaultRootWindow(FProbe), "_NET_WORKAREA", XA_CARDINAL);
-    ASSERT_GE(Area.size(), 4u) << "openbox publishes a work area";
+    ASSERT_GE(Area.size(), 4u) << "the window manager lists _NET_WORKAREA but publishes none";
     const RECT Work = Backend().WorkArea().value();
     EXPECT_EQ(Work.left, LONG(Area[0]));
     EXPECT_EQ(Work.top, LONG(Area[1]));

@@ -75,7 +75,10 @@ TEST_P(PresentTest, FollowsABufferThatChangesSize) {
     Small.FillPattern(7);
     Window->Presenter().Present(Small.View(), {RECT{0, 0, 120, 90}});
     Window->SetBounds(40, 40, 240, 160);
-    ASSERT_TRUE(WaitForEvent(Backend(), [](const TEvent& E) { return IsKind(E, TEventKind::Configure, 12); }));
+    // The size asked for: a window manager may report other bounds first (fluxbox does, as it takes the window).
+    ASSERT_TRUE(WaitForEvent(Backend(), [](const TEvent& E) {
+        return IsKind(E, TEventKind::Configure, 12) && E.Width == 240 && E.Height == 160;
+    }));
     TBuffer Large(240, 160);
     Large.FillPattern(99);
     Window->Presenter().Present(Large.View(), {RECT{0, 0, 240, 160}});
@@ -143,6 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, PresentTest,
 using WindowTest = TX11Fixture;
 
 TEST_F(WindowTest, BorderlessWindowsHaveNoFrameAndCanChangeAtRunTime) {
+    X11_NEEDS_WM(FProbe, "_NET_FRAME_EXTENTS", "a window manager that draws frames (_NET_FRAME_EXTENTS)");
     auto Framed = Create(21, 100, 100, 200, 120, false);
     auto Bare = Create(22, 400, 100, 200, 120, true);
     ShowAndWait(*Framed, 21);
@@ -151,7 +155,7 @@ TEST_F(WindowTest, BorderlessWindowsHaveNoFrameAndCanChangeAtRunTime) {
     auto Extents = [this](::Window AWindow) { return Property(AWindow, "_NET_FRAME_EXTENTS", XA_CARDINAL); };
     const std::vector<unsigned long> None4(4, 0);
     ASSERT_TRUE(WaitUntil(Backend(), [&] { return Extents(BareId) == None4; }))
-        << "openbox left a frame around a borderless window";
+        << "the window manager left a frame around a borderless window";
     ASSERT_TRUE(WaitUntil(Backend(), [&] {
         const auto E = Extents(FramedId);
         return E.size() == 4 && E[2] > 0;  // left, right, top, bottom: a title bar
@@ -258,7 +262,9 @@ TEST_F(WindowTest, RaiseBringsAWindowAboveItsNeighbours) {
 
 // ---- show states, hiding, closing ---------------------------------------------------
 
+// Without a window manager: FramelessWithoutWmTest.cpp.
 TEST_F(WindowTest, ShowStatesRoundTripThroughTheWindowManager) {
+    X11_NEEDS_WM(FProbe, nullptr, "a window manager that iconifies on request (WM_CHANGE_STATE)");
     auto Window = Create(51, 150, 150, 300, 200);
     ShowAndWait(*Window, 51);
     const ::Window Id = XId(*Window);
@@ -310,6 +316,7 @@ TEST_F(WindowTest, HiddenWindowsAreWithdrawnNotMinimized) {
 }
 
 TEST_F(WindowTest, TheWindowManagersCloseBecomesACloseRequest) {
+    X11_NEEDS_WM(FProbe, "_NET_CLOSE_WINDOW", "a window manager that closes windows on request (_NET_CLOSE_WINDOW)");
     auto Window = Create(61, 200, 200, 200, 100);
     ShowAndWait(*Window, 61);
     const ::Window Id = XId(*Window);

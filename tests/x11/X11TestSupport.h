@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/backends/x11/x11_internal.h"
+#include "../support/X11Probe.h"
 
 namespace X11Test {
 
@@ -64,8 +65,12 @@ std::optional<TEvent> WaitForEvent(IEventSource& AEvents, const std::function<bo
 // Pumps an event source (throwing its events away) until the condition holds.
 bool WaitUntil(IEventSource& AEvents, const std::function<bool()>& ACondition, int ATimeoutMs = 5000);
 
-// A backend on $DISPLAY (tools/with-xvfb.sh provides one with openbox), plus a
-// probe connection to check what the server and the window manager did.
+// X11_NEEDS_WM (../support/X11Probe.h) skips a test that needs what the
+// running window manager lacks.
+
+// A backend on $DISPLAY (tools/with-xvfb.sh provides one with a window
+// manager), plus a probe connection to check what the server and the window
+// manager did.
 class TX11Fixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -84,6 +89,8 @@ protected:
     std::vector<unsigned long> Property(::Window AWindow, const char* AName, Atom AType);
     // Makes sure the server has run every request the backend sent.
     void SyncBackend() { XSync(FBackend->Dpy(), False); }
+
+    X11Probe::TWindowManager WindowManager() const { return X11Probe::QueryWindowManager(FProbe); }
 
     std::unique_ptr<X11::TX11Backend> FBackend;
     Display* FProbe = nullptr;

@@ -60,7 +60,10 @@ protected:
 };
 
 TEST_F(DemoOnX11, TheWindowHasNoFrameItsPlaceAndItsIcon) {
-    EXPECT_EQ(Probe.Cardinals(Window, "_NET_FRAME_EXTENTS"), (std::vector<long>{0, 0, 0, 0}));
+    // Only a window manager that draws frames says how wide they are.
+    if (Probe.WindowManager().Supports("_NET_FRAME_EXTENTS")) {
+        EXPECT_EQ(Probe.Cardinals(Window, "_NET_FRAME_EXTENTS"), (std::vector<long>{0, 0, 0, 0}));
+    }
     // The application's icon MAINICON, 32 x 32: the first two items of _NET_WM_ICON.
     const std::vector<long> Icon = Probe.Cardinals(Window, "_NET_WM_ICON");
     ASSERT_GE(Icon.size(), 2u);
@@ -95,8 +98,8 @@ TEST_F(DemoOnX11, TheMinimizeButtonIconifiesTheWindow) {
 }
 
 TEST_F(DemoOnX11, TheMaximizeButtonFillsTheWorkArea) {
-    const std::vector<long> WorkArea = Probe.Cardinals(DefaultRootWindow(Probe.Dpy()), "_NET_WORKAREA");
-    ASSERT_GE(WorkArea.size(), 4u);
+    const std::vector<long> WorkArea = Probe.WorkArea();
+    ASSERT_EQ(WorkArea.size(), 4u) << "the window manager publishes no work area";
     EXPECT_EQ(Xdotool("mousemove " + At(380, 17) + " click 1"), 0);
     EXPECT_TRUE(WaitUntil([&] {
         const Windows::RECT R = Probe.ClientRect(Window);

@@ -46,7 +46,7 @@ public:
         return W ? TProbe::WmState(W) : 0;
     }
     bool WorkArea(long& AX, long& AY, long& AW, long& AH) {
-        const std::vector<long> V = Cardinals(Root(), "_NET_WORKAREA");
+        const std::vector<long> V = TProbe::WorkArea();
         if (V.size() < 4) return false;
         AX = V[0];
         AY = V[1];

@@ -95,6 +95,7 @@ TEST_F(FormOnX11, TheWindowShowsTheBackBuffer) {
 }
 
 TEST_F(FormOnX11, ABorderlessFormHasNoFrame) {
+    X11_NEEDS_WM(Probe.Dpy(), "_NET_FRAME_EXTENTS", "a window manager that draws frames (_NET_FRAME_EXTENTS)");
     std::vector<long> Extents;
     ASSERT_TRUE(Pump([&] { return (Extents = Probe.Cardinals(XWindow, "_NET_FRAME_EXTENTS")).size() == 4; }));
     EXPECT_EQ(Extents, (std::vector<long>{0, 0, 0, 0}));

@@ -54,12 +54,15 @@ protected:
         Windows::ShutdownWindowLayer();
     }
 
-    // Shows the form and waits until the window manager has it and gives it the focus.
+    // Shows the form and waits until the window manager has it (drawn its
+    // frame, where it draws frames) and gives it the focus; with no window
+    // manager, until the form has taken the focus itself.
     void ShowManaged() {
         Form->Show();
         ASSERT_TRUE(Pump([&] { return (XWindow = Probe.FindByTitle(Title)) != 0; })) << "the form never appeared";
+        const bool Frames = Probe.WindowManager().Supports("_NET_FRAME_EXTENTS");
         ASSERT_TRUE(Pump([&] {
-            return Probe.Longs(XWindow, "_NET_FRAME_EXTENTS", XA_CARDINAL).size() == 4 &&
+            return (!Frames || Probe.Longs(XWindow, "_NET_FRAME_EXTENTS", XA_CARDINAL).size() == 4) &&
                    Windows::GetActiveWindow() == Form->Handle();
         })) << "the window manager never took the form";
         Original = Probe.ClientRect(XWindow);
@@ -114,12 +117,16 @@ TEST_F(FormStateOnX11, MinimizedIsIconicAndRestoreMapsItAgain) {
 
 TEST_F(FormStateOnX11, MaximizedFillsTheWorkAreaAndRestoreGoesBack) {
     ShowManaged();
-    const std::vector<long> Work = Probe.Longs(Probe.Root(), "_NET_WORKAREA", XA_CARDINAL);
-    ASSERT_GE(Work.size(), 4u);
+    const X11Probe::TWindowManager Wm = Probe.WindowManager();
+    if (Wm.Running && !Wm.Supports("_NET_FRAME_EXTENTS"))
+        GTEST_SKIP() << Wm.Lacks("a window manager that says how wide its frames are (_NET_FRAME_EXTENTS)");
+    const std::vector<long> Work = Probe.WorkArea();
+    ASSERT_EQ(Work.size(), 4u) << "the window manager publishes no work area";
     Form->SetWindowState(Forms::wsMaximized);
-    // The frame (client plus the window manager's extents) covers the work area.
+    // The frame (client plus the window manager's extents; none without one) covers the work area.
     auto Fills = [&] {
-        const std::vector<long> E = Probe.Longs(XWindow, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+        const std::vector<long> E =
+            Wm.Running ? Probe.Longs(XWindow, "_NET_FRAME_EXTENTS", XA_CARDINAL) : std::vector<long>(4, 0);
         if (E.size() != 4) return false;
         const Windows::RECT C = Probe.ClientRect(XWindow);
         return C.left - E[0] == Work[0] && C.top - E[2] == Work[1] && C.right + E[1] == Work[0] + Work[2] &&
@@ -188,6 +195,7 @@ TEST_F(FormStateOnX11, KeyboardSizeGrows) {
 }
 
 TEST_F(FormStateOnX11, ClosingTheMainFormThroughTheWindowManagerEndsRun) {
+    X11_NEEDS_WM(Probe.Dpy(), "_NET_CLOSE_WINDOW", "a window manager that closes windows on request (_NET_CLOSE_WINDOW)");
     ShowManaged();
     ASSERT_EQ(Forms::Application->MainForm(), Form);
     int Closes = 0;

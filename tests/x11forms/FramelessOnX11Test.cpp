@@ -1,5 +1,6 @@
-// A form without a frame under a real window manager (tools/with-xvfb.sh:
-// Xvfb with openbox, which takes _NET_WM_MOVERESIZE), driven by xdotool:
+// A form without a frame on a real X server (tools/with-xvfb.sh: Xvfb with
+// openbox, which takes _NET_WM_MOVERESIZE, fluxbox, or no window manager, when
+// our own loops do the moving and sizing), driven by xdotool:
 // dragging the caption band moves the window, dragging a corner sizes it, a
 // double click on the band maximizes and restores it, Alt+Space opens the
 // window menu at its corner. What the server shows is read back through a
@@ -8,10 +9,12 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "classlib/Forms.h"
 #include "platform/backends/x11/x11_backend.h"
@@ -71,34 +74,47 @@ protected:
     }
 
     // Presses at a point of the form, goes (DX, DY) from it with the button
-    // down and lets go there, waiting at each step for the program and the
-    // window manager: true when the window's rectangle became AExpected.
+    // down and lets go there: true when the window's rectangle became
+    // AExpected. The pointer is driven from a thread of its own: whoever
+    // follows it (the window manager, or our own loop, which is modal and
+    // returns only once the button is up), the main thread serves the loops.
+    // The drag is quick: a window manager may have taken it and be done with
+    // it before the backend has looked whether it took it at all.
     bool Drag(int X, int Y, int DX, int DY, const Windows::RECT& AExpected) {
         const int PressX = Original.left + X, PressY = Original.top + Y;
-        // The first move runs from the loop that waits for the press to become a drag.
-        Windows::PostToMainThread([=] { Shell("xdotool mousemove " + Point(PressX + DX, PressY + DY)); });
-        if (Shell("xdotool mousemove " + Point(PressX, PressY) + " mousedown 1") != 0) return false;
-        if (!Pump([&] { return Form->NonClientPresses == 1; })) return false;
-        // The window manager follows the pointer once it has taken the move:
-        // nudge the pointer until the window has gone where it points.
-        for (int I = 0; I < 50 && !Shows(AExpected, 2); ++I) {
-            Shell("xdotool mousemove " + Point(PressX + DX + (I % 2), PressY + DY));
-            Pump([&] { return Shows(AExpected, 2); }, 100);
-        }
-        Shell("xdotool mousemove " + Point(PressX + DX, PressY + DY) + " mouseup 1");
-        return Pump([&] {
-            const Windows::RECT R = Form->BoundsRect();
-            return Shows(AExpected, 0) && R.left == AExpected.left && R.top == AExpected.top &&
-                   R.right == AExpected.right && R.bottom == AExpected.bottom;
+        const ::Window Target = XWindow;
+        std::atomic<bool> Finished{false}, Succeeded{false};
+        std::thread Driver([&] {
+            TProbe Own;  // Xlib connections are not shared between threads here
+            auto Near = [&] { return Shows(Own, Target, AExpected, 2); };
+            bool Ok = Shell("xdotool mousemove " + Point(PressX, PressY) + " mousedown 1") == 0 &&
+                      Shell("xdotool mousemove " + Point(PressX + DX, PressY + DY)) == 0;
+            // The window manager follows the pointer once it has taken the
+            // move: nudge the pointer until the window has gone where it points.
+            for (int I = 0; Ok && I < 50 && !Near(); ++I) {
+                Shell("xdotool mousemove " + Point(PressX + DX + (I % 2), PressY + DY));
+                for (int J = 0; J < 10 && !Near(); ++J) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            Ok = Ok && Shell("xdotool mousemove " + Point(PressX + DX, PressY + DY) + " mouseup 1") == 0;
+            Succeeded = Ok;
+            Finished = true;
         });
+        const bool Done = Pump([&] {
+            const Windows::RECT R = Form->BoundsRect();
+            return Finished.load() && Shows(Probe, XWindow, AExpected, 0) && R.left == AExpected.left &&
+                   R.top == AExpected.top && R.right == AExpected.right && R.bottom == AExpected.bottom;
+        }, 20000);
+        Driver.join();
+        return Done && Succeeded && Form->NonClientPresses == 1;
     }
 
     // The server shows the window at ARect, give or take ASlack pixels on each side.
-    bool Shows(const Windows::RECT& ARect, int ASlack) {
-        const Windows::RECT C = Probe.ClientRect(XWindow);
+    static bool Shows(TProbe& AProbe, ::Window AWindow, const Windows::RECT& ARect, int ASlack) {
+        const Windows::RECT C = AProbe.ClientRect(AWindow);
         return std::abs(C.left - ARect.left) <= ASlack && std::abs(C.top - ARect.top) <= ASlack &&
                std::abs(C.right - ARect.right) <= ASlack && std::abs(C.bottom - ARect.bottom) <= ASlack;
     }
+    bool Shows(const Windows::RECT& ARect, int ASlack) { return Shows(Probe, XWindow, ARect, ASlack); }
 
     static std::string Point(int X, int Y) { return std::to_string(X) + " " + std::to_string(Y); }
 

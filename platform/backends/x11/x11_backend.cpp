@@ -487,16 +487,29 @@ bool TX11Backend::ShapeAvailable() {
     return FCursors[Index];
 }
 
-bool TX11Backend::WmSupports(Atom AAtom) {
+bool TX11Backend::EwmhWindowManagerRunning() {
     if (FLost) return false;
     // _NET_SUPPORTED outlives a window manager that died; its check window does not.
     const auto Check = ReadProperty32(FDisplay, FRoot, FAtoms.NetSupportingWmCheck, XA_WINDOW);
     if (Check.empty()) return false;
     TErrorTrap Trap(FDisplay);
     const auto Self = ReadProperty32(FDisplay, ::Window(Check[0]), FAtoms.NetSupportingWmCheck, XA_WINDOW);
-    if (Trap.Finish() != 0 || Self.empty() || Self[0] != Check[0]) return false;
+    return Trap.Finish() == 0 && !Self.empty() && Self[0] == Check[0];
+}
+
+bool TX11Backend::WmSupports(Atom AAtom) {
+    if (!EwmhWindowManagerRunning()) return false;
     const auto Supported = ReadProperty32(FDisplay, FRoot, FAtoms.NetSupported, XA_ATOM);
     return std::find(Supported.begin(), Supported.end(), AAtom) != Supported.end();
+}
+
+bool TX11Backend::WindowManagerRunning() {
+    if (FLost) return false;
+    if (EwmhWindowManagerRunning()) return true;
+    // An atom nobody made has no owner.
+    const std::string Selection = "WM_S" + std::to_string(FScreen);
+    const Atom Manager = XInternAtom(FDisplay, Selection.c_str(), True);
+    return Manager != None && XGetSelectionOwner(FDisplay, Manager) != None;
 }
 
 }  // namespace Windows::Backend::X11

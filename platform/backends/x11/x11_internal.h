@@ -127,6 +127,10 @@ public:
     int ShmCompletionType() const { return FShmCompletion; }
     // Whether a running EWMH window manager lists the atom in _NET_SUPPORTED.
     bool WmSupports(Atom AAtom);
+    // Whether a window manager runs: one that announces itself the EWMH way
+    // (_NET_SUPPORTING_WM_CHECK) or the ICCCM way (it owns WM_S<screen>).
+    // Asked each time: a window manager may come or go.
+    bool WindowManagerRunning();
     // The font cursor of that shape, made on first use; None when the connection is lost.
     ::Cursor CursorFor(TCursorShape AShape);
     // The X Shape extension is there (asked once).
@@ -149,6 +153,7 @@ private:
     void TranslatePointer(XEvent& AEvent, TX11Window& AWindow);
     bool HasQueued();
     void LetWindowManagerCatchUp();
+    bool EwmhWindowManagerRunning();
     std::string DescribeDisplay() const;
 
     Display* FDisplay = nullptr;
@@ -278,6 +283,11 @@ private:
     void WriteUserTime(Time ATime);
     void WriteInitialState(TShowState AState);
     void SendNetWmState(long AAction);
+    // With no window manager: what one would do, done to the window itself.
+    void ApplyOwnShowState(TShowState AState);
+    void WriteOwnStates(long AWmState, bool AMaximized);
+    void TakeFocus();
+    Time ProbeTime() const;
     TShowState QueryShowState(Atom AChanged);
 
     TX11Backend* FOwner;
@@ -297,6 +307,13 @@ private:
     // What the window layer was last told.
     int FLeft, FTop, FWidth, FHeight;
     TShowState FState = TShowState::Normal;
+    // The state asked for while not shown, taken on the next Show.
+    TShowState FInitialState = TShowState::Normal;
+    // With no window manager: we wrote WM_STATE (and remove it on Hide), and
+    // the bounds a maximize of our own put back.
+    bool FOwnWmState = false;
+    bool FOwnMaximized = false;
+    RECT FOwnNormalBounds{0, 0, 0, 0};
     int FCursor = -1;  // the shape last shown (-1: the parent's)
     TX11Presenter FPresenter{*this};
 };

@@ -22,6 +22,8 @@ constexpr long NetWmStateRemove = 0;
 constexpr long NetWmStateAdd = 1;
 // _MOTIF_WM_HINTS: the decorations field is valid.
 constexpr unsigned long MwmHintsDecorations = 1UL << 1;
+// _MOTIF_WM_HINTS decorations: all of them.
+constexpr unsigned long MwmDecorAll = 1UL << 0;
 
 // X sizes are 16-bit and never 0.
 int ClampSize(int AValue) { return std::clamp(AValue, 1, 32767); }
@@ -30,9 +32,10 @@ int ClampSize(int AValue) { return std::clamp(AValue, 1, 32767); }
 //
 // _NET_WM_MOVERESIZE is a request, not a promise: a window manager may ignore
 // it (or not support the keyboard modes), and the caller then runs its own
-// loop. Whether it took it shows in who holds the keyboard afterwards.
+// loop. Whether it took it shows in who holds the keyboard (the keyboard
+// modes) or the pointer (a drag) afterwards.
 constexpr long MoveResizeCancel = 11;
-// How long a window manager gets to take the keyboard.
+// How long a window manager gets to take the keyboard or the pointer.
 constexpr uint64_t WindowManagerGrabMs = 300;
 
 void SendMoveResize(Display* ADisplay, ::Window ARoot, ::Window AWindow, Atom AMoveResize, POINT APointer,
@@ -50,21 +53,61 @@ void SendMoveResize(Display* ADisplay, ::Window ARoot, ::Window AWindow, Atom AM
     XSendEvent(ADisplay, ARoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &Event);
 }
 
+// Whether another client holds the keyboard (or the pointer) now: a grab of
+// ours fails then. A grab of ours that succeeds is let go at once.
+//
+// A grab that succeeds sets the device's last-grab time to its timestamp, and
+// the server refuses any later grab with an earlier timestamp (GrabInvalidTime).
+// A window manager grabs with the time of the event it is handling, which may
+// be older than now: a probe at CurrentTime could make its grab fail for good.
+// The probe uses ATime instead, the latest press we saw: no later than the
+// window manager's. (A probe whose time the server finds too old fails with
+// GrabInvalidTime, which says nobody holds the device: that check comes after
+// the one for another client's grab.)
+bool KeyboardHeldElsewhere(Display* ADisplay, ::Window AWindow, Time ATime) {
+    const int Result = XGrabKeyboard(ADisplay, AWindow, False, GrabModeAsync, GrabModeAsync, ATime);
+    if (Result == GrabSuccess) {
+        XUngrabKeyboard(ADisplay, CurrentTime);
+        XFlush(ADisplay);
+    }
+    return Result == AlreadyGrabbed;
+}
+
+bool PointerHeldElsewhere(Display* ADisplay, ::Window AWindow, Time ATime) {
+    const int Result = XGrabPointer(ADisplay, AWindow, False, ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
+                                    GrabModeAsync, None, None, ATime);
+    if (Result == GrabSuccess) {
+        XUngrabPointer(ADisplay, CurrentTime);
+        XFlush(ADisplay);
+    }
+    return Result == AlreadyGrabbed;
+}
+
 struct TGrabWatch {
     ::Window Window;
-    int Skip;  // events queued before the request: old news
-    bool Seen;
+    int Skip;       // events queued before the request: old news
+    int Index = 0;  // of the event looked at
+    // The latest keyboard grab seen from the focus window has not ended; since
+    // the event at HeldFrom.
+    bool Held = false;
+    int HeldFrom = -1;
 };
 
 // Looks at the queued events without taking any: the backend still translates them.
-Bool SpotGrabFocusOut(Display*, XEvent* AEvent, XPointer AWatch) {
+Bool FollowKeyboardGrabs(Display*, XEvent* AEvent, XPointer AWatch) {
     auto* Watch = reinterpret_cast<TGrabWatch*>(AWatch);
     if (Watch->Skip > 0) {
         --Watch->Skip;
         return False;
     }
-    if (AEvent->type == FocusOut && AEvent->xfocus.window == Watch->Window && AEvent->xfocus.mode == NotifyGrab)
-        Watch->Seen = true;
+    const int Index = Watch->Index++;
+    if ((AEvent->type == FocusOut || AEvent->type == FocusIn) && AEvent->xfocus.window == Watch->Window) {
+        if (AEvent->type == FocusOut && AEvent->xfocus.mode == NotifyGrab) {
+            Watch->Held = true;
+            Watch->HeldFrom = Index;
+        }
+        if (AEvent->type == FocusIn && AEvent->xfocus.mode == NotifyUngrab) Watch->Held = false;
+    }
     return False;
 }
 
@@ -73,38 +116,56 @@ void WaitForServer(Display* ADisplay, int AMilliseconds) {
     poll(&Fd, 1, AMilliseconds);
 }
 
-// True once another client (the window manager) holds the keyboard. AQueued:
-// how many events were queued before the request went out.
-bool WaitForWindowManagerGrab(Display* ADisplay, ::Window AWindow, bool AFocused, int AQueued) {
+// Probes for another client's grab until one holds the input or the time is
+// up. A grab of ours at the very moment the window manager grabs would make
+// its grab fail, so it gets a head start.
+bool ProbeForWindowManagerGrab(Display* ADisplay, ::Window AWindow, Time ATime,
+                               bool (*AHeldElsewhere)(Display*, ::Window, Time)) {
     const uint64_t Deadline = NowMs() + WindowManagerGrabMs;
-    if (AFocused) {
-        // The server tells the focus window when someone's keyboard grab takes
-        // the focus away from it (FocusOut, mode NotifyGrab). Watching for that
-        // costs the window manager nothing.
-        for (;;) {
-            XEventsQueued(ADisplay, QueuedAfterReading);
-            TGrabWatch Watch{AWindow, AQueued, false};
-            XEvent Unused;
-            XCheckIfEvent(ADisplay, &Unused, SpotGrabFocusOut, reinterpret_cast<XPointer>(&Watch));
-            if (Watch.Seen) return true;
-            const uint64_t Now = NowMs();
-            if (Now >= Deadline) return false;
-            WaitForServer(ADisplay, int(std::min<uint64_t>(Deadline - Now, 10)));
-        }
-    }
-    // Without the focus there is nothing to watch: try to take the keyboard
-    // ourselves and let go at once. A grab of ours at the very moment the
-    // window manager grabs would make its grab fail, so it gets a head start.
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     for (;;) {
-        const int Result = XGrabKeyboard(ADisplay, AWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-        if (Result == AlreadyGrabbed) return true;
-        if (Result == GrabSuccess) {
-            XUngrabKeyboard(ADisplay, CurrentTime);
-            XFlush(ADisplay);
-        }
+        if (AHeldElsewhere(ADisplay, AWindow, ATime)) return true;
         if (NowMs() >= Deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// True once another client (the window manager) holds the keyboard. AQueued:
+// how many events were queued before the request went out; ATime: the probes'
+// timestamp (KeyboardHeldElsewhere).
+bool WaitForWindowManagerGrab(Display* ADisplay, ::Window AWindow, bool AFocused, int AQueued, Time ATime) {
+    // Without the focus there is nothing to watch.
+    if (!AFocused) return ProbeForWindowManagerGrab(ADisplay, AWindow, ATime, KeyboardHeldElsewhere);
+    // The server tells the focus window when someone's keyboard grab takes the
+    // focus away from it (FocusOut, mode NotifyGrab), and when it ends (FocusIn,
+    // NotifyUngrab). Watching for that costs the window manager nothing. Any
+    // client's grab shows so, though, even one that comes and goes at once (a
+    // program peeking whether the keyboard is free grabs it for a round trip):
+    // a grab still held after HeldMs is the window manager's mode, once a grab
+    // of ours, which cannot get in the window manager's way any more, fails.
+    constexpr uint64_t HeldMs = 30;
+    const uint64_t Deadline = NowMs() + WindowManagerGrabMs;
+    int Tracked = -1;
+    uint64_t HeldSince = 0;
+    for (;;) {
+        XEventsQueued(ADisplay, QueuedAfterReading);
+        TGrabWatch Watch{AWindow, AQueued};
+        XEvent Unused;
+        XCheckIfEvent(ADisplay, &Unused, FollowKeyboardGrabs, reinterpret_cast<XPointer>(&Watch));
+        const uint64_t Now = NowMs();
+        if (!Watch.Held) {
+            Tracked = -1;
+        } else if (Watch.HeldFrom != Tracked) {
+            Tracked = Watch.HeldFrom;
+            HeldSince = Now;
+        } else if (Now - HeldSince >= HeldMs) {
+            if (KeyboardHeldElsewhere(ADisplay, AWindow, ATime)) return true;
+            // Gone without a word: the probe's own grab shows as a pair of
+            // events that leaves nothing held.
+            XSync(ADisplay, False);
+        }
+        if (Now >= Deadline) return false;
+        WaitForServer(ADisplay, int(std::min<uint64_t>(Deadline - Now, 10)));
     }
 }
 
@@ -191,10 +252,16 @@ void TX11Window::Show() {
     // time to give, and no property at all lets the window manager decide
     // (0 would ask it not to focus the window).
     if (const Time UserTime = FOwner->UserTime(); UserTime != 0) WriteUserTime(UserTime);
-    if (FPopup)
+    if (FPopup) {
         XMapRaised(FOwner->Dpy(), FWindow);
-    else
+    } else if (!FOwner->WindowManagerRunning()) {
+        // Nobody reads the initial state or places the focus: we do. A window
+        // manager forgets the state of a withdrawn window; so do we.
+        ApplyOwnShowState(FInitialState);
+        FInitialState = TShowState::Normal;
+    } else {
         XMapWindow(FOwner->Dpy(), FWindow);
+    }
     XFlush(FOwner->Dpy());
 }
 
@@ -202,12 +269,17 @@ void TX11Window::Hide() {
     if (!Alive()) return;
     FShown = false;
     FStatesRead = false;
-    if (FPopup)
+    if (FPopup) {
         XUnmapWindow(FOwner->Dpy(), FWindow);
-    else
+    } else {
         // Withdrawn, not iconified: the synthetic unmap tells the window
         // manager to let the window go.
         XWithdrawWindow(FOwner->Dpy(), FWindow, FOwner->ScreenNumber());
+        // A withdrawn window has no WM_STATE; without a window manager the
+        // one we wrote goes with us.
+        if (FOwnWmState) XDeleteProperty(FOwner->Dpy(), FWindow, FOwner->Atoms().WmState);
+        FOwnWmState = false;
+    }
     XFlush(FOwner->Dpy());
 }
 
@@ -266,6 +338,11 @@ void TX11Window::SetShowState(TShowState AState) {
         WriteInitialState(AState);
         return;
     }
+    if (!FOwner->WindowManagerRunning()) {
+        ApplyOwnShowState(AState);
+        XFlush(D);
+        return;
+    }
     switch (AState) {
         case TShowState::Minimized:
             XIconifyWindow(D, FWindow, FOwner->ScreenNumber());
@@ -283,10 +360,79 @@ void TX11Window::SetShowState(TShowState AState) {
     XFlush(D);
 }
 
+// With no window manager nobody minimizes, maximizes or focuses the window
+// for us, and nobody keeps its state properties. The window does it itself,
+// keeping the properties as a window manager would, so that the state is
+// reported from them as usual (RefreshShowState) and other clients read it:
+//   minimized   WM_STATE iconic, unmapped (there is no icon to show: the
+//               program brings it back)
+//   maximized   _NET_WM_STATE maximized, the work area (the screen), as
+//               WorkArea() gives it; mapped, WM_STATE normal
+//   normal      mapped, WM_STATE normal, the bounds from before a maximize
+// A window mapped here takes the keyboard focus, as a window manager gives it
+// to a new or restored window.
+void TX11Window::ApplyOwnShowState(TShowState AState) {
+    Display* D = FOwner->Dpy();
+    if (AState == TShowState::Minimized) {
+        WriteOwnStates(IconicState, FOwnMaximized);
+        XUnmapWindow(D, FWindow);
+        return;
+    }
+    if (AState == TShowState::Maximized) {
+        if (!FOwnMaximized) FOwnNormalBounds = RECT{FLeft, FTop, FLeft + FWidth, FTop + FHeight};
+        FOwnMaximized = true;
+        const RECT Work = FOwner->WorkArea().value_or(RECT{0, 0, FWidth, FHeight});
+        XMoveResizeWindow(D, FWindow, Work.left, Work.top, unsigned(ClampSize(Work.right - Work.left)),
+                          unsigned(ClampSize(Work.bottom - Work.top)));
+    } else if (FOwnMaximized) {
+        FOwnMaximized = false;
+        const RECT& R = FOwnNormalBounds;
+        XMoveResizeWindow(D, FWindow, R.left, R.top, unsigned(ClampSize(R.right - R.left)),
+                          unsigned(ClampSize(R.bottom - R.top)));
+    }
+    WriteOwnStates(NormalState, FOwnMaximized);
+    XMapRaised(D, FWindow);
+    TakeFocus();
+}
+
+void TX11Window::WriteOwnStates(long AWmState, bool AMaximized) {
+    Display* D = FOwner->Dpy();
+    const TAtoms& A = FOwner->Atoms();
+    const unsigned long WmState[2] = {static_cast<unsigned long>(AWmState), None};  // state, icon window
+    XChangeProperty(D, FWindow, A.WmState, A.WmState, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(WmState), 2);
+    FOwnWmState = true;
+    if (AMaximized) {
+        const Atom States[2] = {A.NetWmStateMaximizedVert, A.NetWmStateMaximizedHorz};
+        XChangeProperty(D, FWindow, A.NetWmState, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(States), 2);
+    } else {
+        XDeleteProperty(D, FWindow, A.NetWmState);
+    }
+}
+
+// Right after a map request of ours: with no window manager in between, the
+// server has mapped the window by the time it reads this one. A window that
+// is not viewable after all (its map failed) raises BadMatch: trapped.
+void TX11Window::TakeFocus() {
+    Display* D = FOwner->Dpy();
+    TErrorTrap Trap(D);
+    XSetInputFocus(D, FWindow, RevertToPointerRoot, CurrentTime);
+    Trap.Finish();
+}
+
 void TX11Window::Raise() {
     if (!Alive()) return;
     XRaiseWindow(FOwner->Dpy(), FWindow);
     XFlush(FOwner->Dpy());
+}
+
+// The timestamp of our probes for a window manager's grab: the latest press
+// (or 1, the oldest time there is, before any): never later than the time a
+// window manager grabs with after we asked it.
+Time TX11Window::ProbeTime() const {
+    const Time Latest = FOwner->UserTime();
+    return Latest != CurrentTime ? Latest : 1;
 }
 
 bool TX11Window::BeginKeyboardMoveSize(bool AMove) {
@@ -305,7 +451,7 @@ bool TX11Window::BeginKeyboardMoveSize(bool AMove) {
     SendMoveResize(D, FOwner->Root(), FWindow, MoveResize, Pointer,
                    AMove ? MoveResizeMoveKeyboard : MoveResizeSizeKeyboard);
     XSync(D, False);
-    if (WaitForWindowManagerGrab(D, FWindow, Focus == FWindow, Queued)) return true;
+    if (WaitForWindowManagerGrab(D, FWindow, Focus == FWindow, Queued, ProbeTime())) return true;
     // Not taken in time: a window manager that gets to it later must not take
     // the keys the caller's own loop is about to read.
     SendMoveResize(D, FOwner->Root(), FWindow, MoveResize, Pointer, MoveResizeCancel);
@@ -320,10 +466,27 @@ bool TX11Window::BeginPointerMoveSize(TMoveSizeHandle AHandle, int AButton, POIN
     // The press gave us the pointer (the server's grab while a button is
     // down): the window manager cannot take it until we let go.
     FOwner->UngrabInput();
+    Display* D = FOwner->Dpy();
     // The directions are numbered as TMoveSizeHandle.
-    SendMoveResize(FOwner->Dpy(), FOwner->Root(), FWindow, MoveResize, AScreen, long(AHandle), AButton);
-    XFlush(FOwner->Dpy());
-    return true;
+    SendMoveResize(D, FOwner->Root(), FWindow, MoveResize, AScreen, long(AHandle), AButton);
+    XSync(D, False);
+    // A window manager that lists the request may still ignore it (or this
+    // direction): then nobody grabs the pointer, and the caller's own loop
+    // follows it. One that takes the request grabs the pointer to follow it.
+    if (ProbeForWindowManagerGrab(D, FWindow, ProbeTime(), PointerHeldElsewhere)) return true;
+    // The button is up already: a short drag that the window manager took and
+    // finished before the first probe (the release went to its grab, so our
+    // own loop would wait for one that never comes), or one let go meanwhile.
+    // Either way there is nothing left to follow.
+    ::Window RootReturn = 0, Child = 0;
+    int RootX = 0, RootY = 0, WinX = 0, WinY = 0;
+    unsigned Buttons = 0;
+    XQueryPointer(D, FOwner->Root(), &RootReturn, &Child, &RootX, &RootY, &WinX, &WinY, &Buttons);
+    if (AButton >= 1 && AButton <= 5 && !(Buttons & (Button1Mask << (AButton - 1)))) return true;
+    // A window manager that gets to it later must not move the window too.
+    SendMoveResize(D, FOwner->Root(), FWindow, MoveResize, AScreen, MoveResizeCancel);
+    XFlush(D);
+    return false;
 }
 
 // The X Shape extension cuts both what shows (the bounding shape) and what
@@ -387,15 +550,13 @@ void TX11Window::WriteSizeHints(int ALeft, int ATop, int AWidth, int AHeight) {
 void TX11Window::WriteMotifHints() {
     if (FPopup) return;
     const TAtoms& A = FOwner->Atoms();
-    if (FBorderless) {
-        // flags, functions, decorations, input mode, status: decorations only,
-        // and none of them; the window keeps every function (move, close, ...).
-        const long Hints[5] = {long(MwmHintsDecorations), 0, 0, 0, 0};
-        XChangeProperty(FOwner->Dpy(), FWindow, A.MotifWmHints, A.MotifWmHints, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(Hints), 5);
-    } else {
-        XDeleteProperty(FOwner->Dpy(), FWindow, A.MotifWmHints);
-    }
+    // flags, functions, decorations, input mode, status: decorations only, and
+    // none of them or all; the window keeps every function (move, close, ...).
+    // The frame comes back with hints that ask for it, not with none at all:
+    // some window managers (fluxbox) keep what the last hints said when they go.
+    const long Hints[5] = {long(MwmHintsDecorations), 0, FBorderless ? 0 : long(MwmDecorAll), 0, 0};
+    XChangeProperty(FOwner->Dpy(), FWindow, A.MotifWmHints, A.MotifWmHints, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(Hints), 5);
 }
 
 // Which program on which machine owns the window, so that a window manager
@@ -424,6 +585,7 @@ void TX11Window::WriteUserTime(Time ATime) {
 
 void TX11Window::WriteInitialState(TShowState AState) {
     Display* D = FOwner->Dpy();
+    FInitialState = AState;
     XWMHints Hints{};
     Hints.flags = InputHint | StateHint;
     Hints.input = True;
