@@ -9,6 +9,9 @@ TOVREN_PACKAGES=(
   # The X11 backend, and its tests: a virtual display with a window manager,
   # xdotool to drive it, xprop to see when the window manager is up.
   libx11-dev libxext-dev xvfb openbox xdotool x11-utils
+  # A compositing manager that the X11 tests of translucent windows start on
+  # their display (they skip without it).
+  xcompmgr
   # The text service (FreeType, fontconfig, the DejaVu faces) and the PNG
   # pictures the menu and text tests compare with.
   libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev
