@@ -181,6 +181,9 @@ void TCustomForm::CreateParams(Windows::TCreateParams& AParams) {
     AParams.Style = (AParams.Style & ~(Windows::WS_CHILD | Windows::WS_VISIBLE | Windows::WS_CLIPSIBLINGS)) | Style;
     AParams.ExStyle |= ExStyle;
     if (FFormStyle == fsStayOnTop) AParams.ExStyle |= Windows::WS_EX_TOPMOST;
+    // Layered from the start, the display can carry the opacity in the
+    // window's own pixels (a compositor blends them once, see UpdateLayered).
+    if (FAlphaBlend) AParams.ExStyle |= Windows::WS_EX_LAYERED;
 }
 
 void TCustomForm::CreateWnd() {

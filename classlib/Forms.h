@@ -130,7 +130,9 @@ public:
     // ---- translucency ----
     // With AlphaBlend the whole window shows at AlphaBlendValue (0 invisible,
     // 255 opaque, the start) over what lies below, where the display
-    // composites windows (X11: with a compositing manager running).
+    // composites windows (X11: with a compositing manager running). Set before
+    // the window exists (before Show), it makes the window layered from the
+    // start, which lets the display put the opacity into the window's pixels.
     bool AlphaBlend() const { return FAlphaBlend; }
     void SetAlphaBlend(bool AValue);
     int AlphaBlendValue() const { return FAlphaBlendValue; }

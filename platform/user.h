@@ -72,7 +72,9 @@ constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
 constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
-// A top-level window whose opacity SetLayeredWindowAttributes sets.
+// A top-level window whose opacity SetLayeredWindowAttributes sets. Given at
+// creation, it lets the display make a window whose pixels carry that opacity
+// (X11: a 32-bit ARGB visual while a compositing manager runs).
 constexpr DWORD WS_EX_LAYERED = 0x00080000;
 
 // Parent of message-only windows: they receive sent and posted messages and
@@ -535,11 +537,13 @@ void ShutdownWindowLayer();
 //
 // A top-level window with WS_EX_LAYERED: LWA_ALPHA sets the whole window's
 // opacity, AAlpha 0 (invisible) to 255 (opaque), which the display applies as
-// it composites (X11: _NET_WM_WINDOW_OPACITY, which a compositing manager
-// honours; without one the window stays opaque); LWA_COLORKEY makes the
-// pixels of colour AKey no part of the window: nothing shows there and the
-// pointer goes to what lies below (X11: the X Shape extension, bounding and
-// input shapes), following what the window presents. Each call replaces
+// it composites (X11: the alpha of the pixels of a window made layered while
+// a compositing manager ran, _NET_WM_WINDOW_OPACITY otherwise, which a
+// compositing manager honours; without one the window stays opaque);
+// LWA_COLORKEY makes the pixels of colour AKey no part of the window:
+// nothing shows there and the pointer goes to what lies below (X11: the X
+// Shape extension, bounding and input shapes, and alpha 0 in a window whose
+// pixels carry alpha), following what the window presents. Each call replaces
 // both: a flag left out turns its effect off. FALSE with ERROR_INVALID_HANDLE
 // for a bad window, ERROR_INVALID_PARAMETER for a child window, one without
 // WS_EX_LAYERED, no flags or other flags. GetLayeredWindowAttributes reads

@@ -95,6 +95,11 @@ struct TWindow {
 };
 using PWindow = std::shared_ptr<TWindow>;
 
+// A colour key (COLORREF, 0x00BBGGRR) as the back buffer holds it (0x00RRGGBB).
+inline uint32_t KeyPixel(COLORREF AKey) {
+    return uint32_t(GetRValue(AKey)) << 16 | uint32_t(GetGValue(AKey)) << 8 | GetBValue(AKey);
+}
+
 // Shows that shape over the top-level window under the pointer, as SetCursor
 // does with its handle (user_input.cpp).
 void SetCursorShape(Backend::TCursorShape AShape);

@@ -222,8 +222,7 @@ void UpdateShape(TWindow& W, const TPixelView& APixels) {
         W.SentShape.clear();
         return;
     }
-    const COLORREF K = W.ColorKey;
-    std::vector<RECT> Shape = ShapeOf(APixels, uint32_t(GetRValue(K)) << 16 | uint32_t(GetGValue(K)) << 8 | GetBValue(K));
+    std::vector<RECT> Shape = ShapeOf(APixels, KeyPixel(W.ColorKey));
     const auto Same = [](const RECT& A, const RECT& B) {
         return A.left == B.left && A.top == B.top && A.right == B.right && A.bottom == B.bottom;
     };

@@ -143,6 +143,7 @@ Backend::TTopLevelParams TopLevelParams(const TWindow& W) {
     P.Height = W.Height;
     P.Popup = (W.Style & WS_POPUP) != 0;
     P.Borderless = !(W.Style & (WS_CAPTION | WS_THICKFRAME));
+    P.Layered = (W.ExStyle & WS_EX_LAYERED) != 0;
     P.Title = W.Text;
     return P;
 }
@@ -430,6 +431,7 @@ HWND SetParent(HWND AWindow, HWND ANewParent) {
     if (WillBeTopLevel && !WasTopLevel) {
         W->Native = EnsureBackend().CreateTopLevel(TopLevelParams(*W));
         if (W->Alpha != 255) W->Native->SetOpacity(W->Alpha);
+        if (W->HasColorKey) W->Native->SetColorKey(KeyPixel(W->ColorKey));
         std::shared_ptr<TBackBuffer> Buffer = NewBackBuffer(W->Width, W->Height);
         TTreeLock Lock = LockTree();
         W->Buffer = std::move(Buffer);
@@ -576,7 +578,10 @@ BOOL SetLayeredWindowAttributes(HWND AWindow, COLORREF AKey, BYTE AAlpha, DWORD 
         if (W->Buffer) W->Buffer->AddDirty(W->Buffer->Target.Bounds());
     }
     State().FlushPending = true;
-    if (W->Native) W->Native->SetOpacity(W->Alpha);
+    if (W->Native) {
+        W->Native->SetOpacity(W->Alpha);
+        W->Native->SetColorKey(W->HasColorKey ? std::optional<uint32_t>(KeyPixel(W->ColorKey)) : std::nullopt);
+    }
     return TRUE;
 }
 

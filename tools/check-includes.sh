@@ -8,8 +8,8 @@
 #      through its public headers only: no display backend's headers, no
 #      internal headers (*_internal.h, handles.h, user_movesize.h), nothing of
 #      the text service's inside (platform/text/).
-#   3. Xlib and its extensions are the X11 backend's alone (and the X11 tests',
-#      which talk to the X server themselves).
+#   3. Xlib and its extensions are the X11 backend's alone (and the X11 tests'
+#      and their support headers', which talk to the X server themselves).
 #   4. FreeType and fontconfig are the text service's alone.
 #
 # Prints each include that breaks a rule, with the rule, and exits 1 when there
@@ -60,7 +60,7 @@ includes 'platform/(backends/|text/|.*_internal\.h|handles\.h|user_movesize\.h)'
   | report "code above the platform includes a backend's or the platform's internal header"
 
 mapfile -t all_files < <(sources platform $above_platform tests bench fuzz)
-xlib_allowed='^(platform/backends/x11/|tests/x11[a-z]*/|tests/support/X11Probe\.h:)'
+xlib_allowed='^(platform/backends/x11/|tests/x11[a-z]*/|tests/support/(X11Probe|Compositor)\.h:)'
 includes 'X11/' "${all_files[@]}" | grep -vE "$xlib_allowed" \
   | report "Xlib is included outside the X11 backend"
 

@@ -10,6 +10,9 @@ TOVREN_PACKAGES=(
   # (openbox; fluxbox for the second run of the x11 tests, tools/run-tests.sh
   # wm-matrix), xdotool to drive it, xprop to see when the window manager is up.
   libx11-dev libxext-dev xvfb openbox fluxbox xdotool x11-utils
+  # A compositing manager that the X11 tests of translucent windows start on
+  # their display (they skip without it).
+  xcompmgr
   # The text service (FreeType, fontconfig, the DejaVu faces) and the PNG
   # pictures the menu and text tests compare with.
   libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev

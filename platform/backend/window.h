@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct TTopLevelParams {
     int Left = 0, Top = 0, Width = 0, Height = 0;  // outer bounds in screen coordinates
     bool Borderless = false;  // no caption bar and no frame from the window manager
     bool Popup = false;  // an override-redirect popup (menus): no window-manager decoration or placement
+    // Made layered (WS_EX_LAYERED): SetOpacity and SetColorKey will follow. A
+    // display that composites may give such a window pixels with an alpha of
+    // their own (X11: a 32-bit ARGB visual while a compositing manager runs).
+    bool Layered = false;
     std::string Title;
 };
 
@@ -87,8 +92,15 @@ public:
     }
     // The pointer's shape over the window.
     virtual void SetCursor(TCursorShape /*AShape*/) {}
-    // The whole window's opacity, 0 (invisible) to 255 (opaque).
+    // The whole window's opacity, 0 (invisible) to 255 (opaque). The window
+    // layer presents the whole window after a change (a display may put the
+    // opacity into the pixels it shows).
     virtual void SetOpacity(uint8_t /*AAlpha*/) {}
+    // The colour (0x00RRGGBB) of the pixels that are no part of the window;
+    // nothing: none. SetShape cuts them out in any case; a window whose pixels
+    // carry alpha also shows them fully transparent. Followed by a present of
+    // the whole window, as SetOpacity is.
+    virtual void SetColorKey(std::optional<uint32_t> /*AKey*/) {}
     // The parts of the window that exist, in window coordinates, as bands of
     // rectangles (sorted by top, then left; the rectangles of a band share top
     // and bottom): elsewhere the window shows nothing and takes no input, which

@@ -226,6 +226,41 @@ TEST_F(FramelessTest, AlphaBlendSetsTheWindowsOpacity) {
     EXPECT_EQ(Headless::WindowInfo(Form->Handle()).Opacity, 200);
 }
 
+// Notes the extended style its window is made with.
+class TCreationForm : public TTrackedForm {
+public:
+    using TTrackedForm::TTrackedForm;
+    void WndProc(TMessage& AMessage) override {
+        if (AMessage.Msg == WM_NCCREATE)
+            CreatedExStyle = reinterpret_cast<const Windows::TCreateWindowInfo*>(AMessage.LParam)->Params->ExStyle;
+        TTrackedForm::WndProc(AMessage);
+    }
+    Windows::DWORD CreatedExStyle = 0;
+};
+
+// Set before the window exists, AlphaBlend makes it layered from the start, so
+// that the display can give it pixels with alpha of their own; a colour key
+// alone, or AlphaBlend set later, makes it layered afterwards.
+TEST_F(FramelessTest, AlphaBlendBeforeTheWindowIsMadeMakesItLayeredFromTheStart) {
+    const struct {
+        const char* Name;
+        bool Alpha, Key;
+        bool LayeredAtCreation;
+    } Cases[] = {{"alpha", true, false, true}, {"key", false, true, false}, {"neither", false, false, false}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        auto* F = new TCreationForm(Form);
+        F->SetBounds(300, 100, 100, 80);
+        F->SetAlphaBlendValue(100);
+        F->SetAlphaBlend(C.Alpha);
+        F->SetTransparentColor(C.Key);
+        F->Show();
+        EXPECT_EQ((F->CreatedExStyle & Windows::WS_EX_LAYERED) != 0, C.LayeredAtCreation);
+        EXPECT_EQ(Headless::WindowInfo(F->Handle()).Opacity, C.Alpha ? 100 : 255);
+        delete F;
+    }
+}
+
 TEST_F(FramelessTest, LayeredWindowAttributesRefuseWhatTheyCannotDo) {
     using namespace Windows;
     TCreateParams P;

@@ -63,6 +63,10 @@ public:
     TChildProcess& operator=(const TChildProcess&) = delete;
 
     bool Started() const { return FPid > 0; }
+    // Sends it a signal while it runs (SIGTERM: asks it to end).
+    void Signal(int ASignal) {
+        if (Running()) kill(FPid, ASignal);
+    }
     bool Running() {
         Poll();
         return FPid > 0 && !FStatus;

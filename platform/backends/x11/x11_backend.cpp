@@ -10,6 +10,7 @@
 #include <X11/XKBlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -172,6 +173,9 @@ TX11Backend::TX11Backend(const TX11Options& AOptions) {
     FFormat.RedMask = FVisual->red_mask;
     FFormat.GreenMask = FVisual->green_mask;
     FFormat.BlueMask = FVisual->blue_mask;
+    // The selection a compositing manager of this screen owns (EWMH).
+    const std::string Selection = "_NET_WM_CM_S" + std::to_string(FScreen);
+    FCompositorSelection = XInternAtom(FDisplay, Selection.c_str(), False);
 
     static constexpr std::pair<const char*, Atom TAtoms::*> AtomNames[] = {
         {"WM_PROTOCOLS", &TAtoms::WmProtocols},
@@ -246,6 +250,7 @@ TX11Backend::~TX11Backend() {
     FWindows.clear();
     if (!FLost) LetWindowManagerCatchUp();
     if (FOwnColormap && !FLost) XFreeColormap(FDisplay, FColormap);
+    if (FArgb.Cmap && !FLost) XFreeColormap(FDisplay, FArgb.Cmap);
     XCloseDisplay(FDisplay);
     close(FWakeFd);
     GBackends.erase(std::find(GBackends.begin(), GBackends.end(), this));
@@ -473,6 +478,31 @@ bool TX11Backend::ShapeAvailable() {
         FShapeAvailable = !FLost && XShapeQueryExtension(FDisplay, &Event, &Error) ? 1 : 0;
     }
     return FShapeAvailable == 1;
+}
+
+bool TX11Backend::CompositorRunning() {
+    return !FLost && XGetSelectionOwner(FDisplay, FCompositorSelection) != None;
+}
+
+const TVisualChoice* TX11Backend::ArgbVisual() {
+    if (FArgbLooked == 0 && !FLost) {
+        FArgbLooked = -1;
+        XVisualInfo Info{};
+        // Depth 32 with 24 bits of colour: the 8 left over are alpha (the
+        // Render extension's ARGB32 format).
+        if (XMatchVisualInfo(FDisplay, FScreen, 32, TrueColor, &Info) && Info.visual != nullptr) {
+            const unsigned long Colour = Info.red_mask | Info.green_mask | Info.blue_mask;
+            if (std::popcount(Colour) == 24) {
+                FArgb.Vis = Info.visual;
+                FArgb.Depth = 32;
+                FArgb.Format = TPixelFormat{Info.red_mask, Info.green_mask, Info.blue_mask, ~Colour & 0xFFFFFFFFUL};
+                // A window of a visual other than its parent's needs a colormap of that visual.
+                FArgb.Cmap = XCreateColormap(FDisplay, FRoot, Info.visual, AllocNone);
+                FArgbLooked = 1;
+            }
+        }
+    }
+    return FArgbLooked == 1 ? &FArgb : nullptr;
 }
 
 ::Cursor TX11Backend::CursorFor(TCursorShape AShape) {

@@ -63,9 +63,19 @@ struct TAtoms {
         NetWmUserTime, NetWmWindowOpacity;
 };
 
-// How a 0x00RRGGBB pixel is written into the images of the chosen visual.
+// How a 0x00RRGGBB pixel is written into the images of a visual. AlphaMask:
+// the bits of a 32-bit ARGB visual that the red, green and blue leave over
+// (0 for others).
 struct TPixelFormat {
-    unsigned long RedMask = 0, GreenMask = 0, BlueMask = 0;
+    unsigned long RedMask = 0, GreenMask = 0, BlueMask = 0, AlphaMask = 0;
+};
+
+// A visual that windows are made with, and the colormap they need for it.
+struct TVisualChoice {
+    Visual* Vis = nullptr;
+    int Depth = 0;
+    Colormap Cmap = 0;
+    TPixelFormat Format;
 };
 
 // Virtual key and character of a key event (Char only for presses).
@@ -135,6 +145,12 @@ public:
     ::Cursor CursorFor(TCursorShape AShape);
     // The X Shape extension is there (asked once).
     bool ShapeAvailable();
+    // A compositing manager runs on our screen (someone owns _NET_WM_CM_Sn):
+    // asked anew each time, a compositor comes and goes.
+    bool CompositorRunning();
+    // The screen's 32-bit true-colour visual with alpha and a colormap for it,
+    // made on first use; null when the screen has none.
+    const TVisualChoice* ArgbVisual();
     void Register(TX11Window* AWindow);
     void Unregister(TX11Window* AWindow);
     void Push(const TEvent& AEvent) { FQueue.push_back(AEvent); }
@@ -180,6 +196,9 @@ private:
     bool FGrabbed = false;
     ::Cursor FCursors[CursorShapeCount] = {};
     int FShapeAvailable = -1;  // -1: not asked yet
+    Atom FCompositorSelection = 0;  // _NET_WM_CM_Sn of our screen
+    int FArgbLooked = 0;  // 0: not looked for yet; 1: found (FArgb); -1: none
+    TVisualChoice FArgb;
     std::unordered_map<::Window, TX11Window*> FWindows;
     std::vector<::Window> FManagedGone;  // destroyed windows a window manager may still hold
     std::deque<TEvent> FQueue;
@@ -242,11 +261,21 @@ public:
     bool BeginPointerMoveSize(TMoveSizeHandle AHandle, int AButton, POINT AScreen) override;
     void SetCursor(TCursorShape AShape) override;
     void SetOpacity(uint8_t AAlpha) override;
+    void SetColorKey(std::optional<uint32_t> AKey) override { FColorKey = AKey; }
     void SetShape(const std::vector<RECT>* ARects) override;
 
     ::Window XWindow() const { return FWindow; }
     HWND Handle() const { return FHandle; }
     bool Popup() const { return FPopup; }
+    // The visual the X window was made with (the backend's, or the ARGB one).
+    Visual* Vis() const { return FVisual; }
+    int Depth() const { return FDepth; }
+    const TPixelFormat& Format() const { return FFormat; }
+    // The window's pixels carry alpha: presents put the opacity and the colour
+    // key into them (premultiplied), for the compositing manager to blend.
+    bool Argb() const { return FFormat.AlphaMask != 0; }
+    uint8_t Alpha() const { return FAlpha; }
+    const std::optional<uint32_t>& ColorKey() const { return FColorKey; }
     // Null once orphaned.
     TX11Backend* Owner() const { return FOwner; }
     // Requests to the X window still make sense.
@@ -315,6 +344,11 @@ private:
     bool FOwnMaximized = false;
     RECT FOwnNormalBounds{0, 0, 0, 0};
     int FCursor = -1;  // the shape last shown (-1: the parent's)
+    Visual* FVisual = nullptr;
+    int FDepth = 0;
+    TPixelFormat FFormat;
+    uint8_t FAlpha = 255;
+    std::optional<uint32_t> FColorKey;
     TX11Presenter FPresenter{*this};
 };
 

@@ -1,6 +1,9 @@
 // A window's presenter: our 0x00RRGGBB rows are converted into an
 // XImage of the visual's format and sent with MIT-SHM where the server shares
-// memory with us, with XPutImage otherwise.
+// memory with us, with XPutImage otherwise. A window with an ARGB visual gets
+// the window's opacity in the alpha of every pixel, with the colour
+// premultiplied as the Render extension wants it, and alpha 0 where the
+// colour key is.
 #include "platform/backends/x11/x11_internal.h"
 
 #include <sys/ipc.h>
@@ -30,10 +33,25 @@ struct TChannel {
 };
 
 // The visual stores pixels exactly as we do (any depth-24 or -32 true-colour
-// server on this machine's byte order).
+// server on this machine's byte order), alpha, if any, in the top byte.
 bool SameLayout(const XImage& AImage, const TPixelFormat& AFormat) {
     return AImage.bits_per_pixel == 32 && AImage.byte_order == HostByteOrder && AFormat.RedMask == 0xFF0000 &&
-           AFormat.GreenMask == 0xFF00 && AFormat.BlueMask == 0xFF;
+           AFormat.GreenMask == 0xFF00 && AFormat.BlueMask == 0xFF &&
+           (AFormat.AlphaMask == 0 || AFormat.AlphaMask == 0xFF000000);
+}
+
+// One 0x00RRGGBB pixel of a window at opacity AAlpha as premultiplied
+// 0xAARRGGBB: nothing at all (0) where it is the colour key.
+uint32_t Premultiplied(uint32_t AColor, unsigned AAlpha, const std::optional<uint32_t>& AKey) {
+    AColor &= 0x00FFFFFF;
+    if (AKey && AColor == *AKey) return 0;
+    if (AAlpha == 255) return 0xFF000000 | AColor;
+    // C * A / 255, rounded.
+    auto Scale = [AAlpha](uint32_t C) {
+        const uint32_t T = C * AAlpha + 128;
+        return (T + (T >> 8)) >> 8;
+    };
+    return AAlpha << 24 | Scale(AColor >> 16) << 16 | Scale((AColor >> 8) & 0xFF) << 8 | Scale(AColor & 0xFF);
 }
 
 }  // namespace
@@ -53,7 +71,7 @@ void TX11Presenter::Close() {
 bool TX11Presenter::CreateShmImage(int AWidth, int AHeight) {
     Display* D = Owner().Dpy();
     FShmInfo = XShmSegmentInfo{};
-    XImage* Image = XShmCreateImage(D, Owner().Vis(), unsigned(Owner().Depth()), ZPixmap, nullptr, &FShmInfo,
+    XImage* Image = XShmCreateImage(D, FWindow.Vis(), unsigned(FWindow.Depth()), ZPixmap, nullptr, &FShmInfo,
                                     unsigned(AWidth), unsigned(AHeight));
     if (!Image) return false;
     const size_t Bytes = size_t(Image->bytes_per_line) * size_t(Image->height);
@@ -97,7 +115,7 @@ bool TX11Presenter::EnsureImage(int AWidth, int AHeight) {
         if (CreateShmImage(AWidth, AHeight)) return true;
         Owner().DisableShm();
     }
-    XImage* Image = XCreateImage(Owner().Dpy(), Owner().Vis(), unsigned(Owner().Depth()), ZPixmap, 0, nullptr,
+    XImage* Image = XCreateImage(Owner().Dpy(), FWindow.Vis(), unsigned(FWindow.Depth()), ZPixmap, 0, nullptr,
                                  unsigned(AWidth), unsigned(AHeight), 32, 0);
     if (!Image) return false;
     // XDestroyImage frees the data with free().
@@ -141,8 +159,28 @@ void TX11Presenter::WaitShmIdle() {
 
 void TX11Presenter::Convert(const TPixelView& ABuffer, const RECT& ARect) {
     XImage* Image = FImage;
-    const TPixelFormat& Format = Owner().Format();
+    const TPixelFormat& Format = FWindow.Format();
     const int Width = ARect.right - ARect.left;
+    if (FWindow.Argb()) {
+        const unsigned Alpha = FWindow.Alpha();
+        const std::optional<uint32_t>& Key = FWindow.ColorKey();
+        const TChannel Red(Format.RedMask), Green(Format.GreenMask), Blue(Format.BlueMask), A(Format.AlphaMask);
+        const bool Same = SameLayout(*Image, Format);
+        for (int Y = ARect.top; Y < ARect.bottom; ++Y) {
+            const auto* Row = reinterpret_cast<const uint32_t*>(ABuffer.Bits + size_t(Y) * ABuffer.Stride);
+            auto* Out = reinterpret_cast<uint32_t*>(Image->data + size_t(Y) * size_t(Image->bytes_per_line));
+            for (int X = ARect.left; X < ARect.right; ++X) {
+                const uint32_t P = Premultiplied(Row[X], Alpha, Key);
+                if (Same)
+                    Out[X] = P;
+                else
+                    XPutPixel(Image, X, Y,
+                              A.Place(P >> 24) | Red.Place((P >> 16) & 0xFF) | Green.Place((P >> 8) & 0xFF) |
+                                  Blue.Place(P & 0xFF));
+            }
+        }
+        return;
+    }
     if (SameLayout(*Image, Format)) {
         // Copy rows.
         for (int Y = ARect.top; Y < ARect.bottom; ++Y)
@@ -165,11 +203,11 @@ void TX11Presenter::Convert(const TPixelView& ABuffer, const RECT& ARect) {
 bool TX11Presenter::PutDirect(const TPixelView& ABuffer, const std::vector<RECT>& ARects) {
     Display* D = Owner().Dpy();
     // A header over the caller's rows; XPutImage has sent them when it returns.
-    XImage* Image = XCreateImage(D, Owner().Vis(), unsigned(Owner().Depth()), ZPixmap, 0,
+    XImage* Image = XCreateImage(D, FWindow.Vis(), unsigned(FWindow.Depth()), ZPixmap, 0,
                                  reinterpret_cast<char*>(const_cast<uint8_t*>(ABuffer.Bits)), unsigned(ABuffer.Width),
                                  unsigned(ABuffer.Height), 32, int(ABuffer.Stride));
     if (!Image) return false;
-    const bool Usable = SameLayout(*Image, Owner().Format());
+    const bool Usable = SameLayout(*Image, FWindow.Format());
     if (Usable)
         for (const RECT& R : ARects)
             XPutImage(D, FWindow.XWindow(), FGC, Image, R.left, R.top, R.left, R.top, unsigned(R.right - R.left),
@@ -201,7 +239,9 @@ void TX11Presenter::Present(const TPixelView& ABuffer, const std::vector<RECT>& 
     const long long UnionArea = (long long)(Union.right - Union.left) * (Union.bottom - Union.top);
     if (Rects.size() > 1 && UnionArea <= 2 * Area) Rects.assign(1, Union);
     const bool Shm = (FShmImage || UnionArea >= Owner().ShmMinPixels()) && Owner().ShmUsable();
-    if (!Shm && !FDirectUnusable) {
+    // The buffer's top bytes are 0, which an ARGB window would show as
+    // transparent: its pixels always go through Convert.
+    if (!Shm && !FDirectUnusable && !FWindow.Argb()) {
         if (PutDirect(ABuffer, Rects)) {
             if (FExposed) ++FFramesShown;
             XFlush(Owner().Dpy());

@@ -187,7 +187,22 @@ TX11Window::TX11Window(TX11Backend& AOwner, const TTopLevelParams& AParams)
     Attributes.background_pixmap = None;
     Attributes.border_pixel = 0;
     Attributes.bit_gravity = NorthWestGravity;
-    Attributes.colormap = AOwner.Cmap();
+    // A layered window made while a compositing manager runs gets a visual
+    // with alpha, which the compositor blends as it comes: presents put the
+    // opacity and the colour key into the pixels. Without a compositor that
+    // alpha would go unseen and the premultiplied colours would show dark, so
+    // such a window keeps the backend's visual and the opacity property (as
+    // does one made layered later: its visual cannot change). Popups stay as
+    // they are.
+    TVisualChoice Choice{AOwner.Vis(), AOwner.Depth(), AOwner.Cmap(), AOwner.Format()};
+    if (AParams.Layered && !FPopup && AOwner.CompositorRunning())
+        if (const TVisualChoice* Argb = AOwner.ArgbVisual()) Choice = *Argb;
+    FVisual = Choice.Vis;
+    FDepth = Choice.Depth;
+    FFormat = Choice.Format;
+    // A visual other than the root's needs its own colormap and a border
+    // pixel (set to 0 above) rather than the parent's.
+    Attributes.colormap = Choice.Cmap;
     Attributes.event_mask = ExposureMask | StructureNotifyMask | PropertyChangeMask | FocusChangeMask | KeyPressMask |
                             KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             EnterWindowMask | LeaveWindowMask;
@@ -197,8 +212,8 @@ TX11Window::TX11Window(TX11Backend& AOwner, const TTopLevelParams& AParams)
         Attributes.save_under = True;
     }
     TErrorTrap Trap(D);
-    FWindow = XCreateWindow(D, AOwner.Root(), FLeft, FTop, unsigned(FWidth), unsigned(FHeight), 0, AOwner.Depth(),
-                            InputOutput, AOwner.Vis(), Mask, &Attributes);
+    FWindow = XCreateWindow(D, AOwner.Root(), FLeft, FTop, unsigned(FWidth), unsigned(FHeight), 0, FDepth,
+                            InputOutput, FVisual, Mask, &Attributes);
     if (const int Error = Trap.Finish(); Error != 0 || FWindow == 0) {
         if (FWindow && Error == 0) XDestroyWindow(D, FWindow);
         throw SysUtils::Exception("The X server refused to create a window (error " + std::to_string(Error) + ")");
@@ -508,9 +523,16 @@ void TX11Window::SetShape(const std::vector<RECT>* ARects) {
     XFlush(D);
 }
 
-// For a compositing manager: 0xFFFFFFFF is opaque, and no property means that too.
+// For a compositing manager: 0xFFFFFFFF is opaque, and no property means that
+// too. An ARGB window carries its opacity in its pixels alone and never gets
+// the property: xcompmgr (like the compositors made after it) multiplies the
+// window's own alpha by the property's, so with both an opacity of 128 would
+// show as 64. The pixels are what every compositor honours; the property is
+// left to windows without alpha. The window layer presents the whole window
+// after this, which brings the new alpha in.
 void TX11Window::SetOpacity(uint8_t AAlpha) {
-    if (!Alive()) return;
+    FAlpha = AAlpha;
+    if (!Alive() || Argb()) return;
     Display* D = FOwner->Dpy();
     const Atom Opacity = FOwner->Atoms().NetWmWindowOpacity;
     if (AAlpha == 255) {
