@@ -9,6 +9,10 @@ TOVREN_PACKAGES=(
   # The X11 backend, and its tests: a virtual display with a window manager,
   # xdotool to drive it, xprop to see when the window manager is up.
   libx11-dev libxext-dev xvfb openbox xdotool x11-utils
+  # The Wayland backend (wayland-client, wayland-scanner with the xdg-shell
+  # protocol, xkbcommon for the keyboard to come), and its tests: weston, run
+  # headless by tools/with-weston.sh, with weston-screenshooter to read back.
+  libwayland-dev wayland-protocols libxkbcommon-dev weston
   # The text service (FreeType, fontconfig, the DejaVu faces) and the PNG
   # pictures the menu and text tests compare with.
   libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev
