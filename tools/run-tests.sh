@@ -6,8 +6,10 @@
 #                                 (every test: ctest --test-dir build/tsan after this)
 # Tests labelled x11 need an X display with a window manager (they expect
 # openbox): they run on $DISPLAY when it is set and answers, else (and always
-# with TOVREN_XVFB=1) on a private Xvfb with openbox (tools/with-xvfb.sh). The
-# other tests never need a display.
+# with TOVREN_XVFB=1) on a private Xvfb with openbox (tools/with-xvfb.sh). Tests
+# labelled wayland need a private headless weston and run apart from these:
+#   tools/with-weston.sh ctest --test-dir build/debug -L wayland
+# (.ci/run does that). The other tests never need a display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh
@@ -22,7 +24,7 @@ if [ "$preset" = asan ] || [ "$preset" = tsan ]; then
   exit 0
 fi
 status=0
-ctest --preset "$preset" -j2 -LE x11 || status=$?
+ctest --preset "$preset" -j2 -LE 'x11|wayland' || status=$?
 if [ -n "${DISPLAY:-}" ] && [ -z "${TOVREN_XVFB:-}" ] && xprop -root >/dev/null 2>&1; then
   ctest --preset "$preset" -L x11 || status=$?
 else

@@ -157,8 +157,15 @@ void TWaylandPresenter::Present(const TPixelView& ABuffer, const std::vector<REC
     for (const RECT& R : Target->Stale) CopyRect(ABuffer, *Target, R);
     for (const RECT& R : Rects) CopyRect(ABuffer, *Target, R);
     Target->Stale.clear();
-    for (auto& Other : FBuffers)
-        if (Other.get() != Target) AddRects(Other->Stale, Rects);
+    for (auto& Other : FBuffers) {
+        if (Other.get() == Target) continue;
+        // A buffer of another size (still with the compositor) holds a
+        // picture of another layout: all of it is stale.
+        if (Other->Width != Target->Width || Other->Height != Target->Height)
+            Other->Stale.assign(1, RECT{0, 0, Other->Width, Other->Height});
+        else
+            AddRects(Other->Stale, Rects);
+    }
     FKept = Target;
     AddRects(FKeptDamage, Rects);
     CommitKept();

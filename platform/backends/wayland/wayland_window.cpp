@@ -9,8 +9,8 @@
 //   first since Show        acks; Expose for the whole window, so that the
 //                           layer presents (a present kept meanwhile goes now)
 //   maximized, W x H        ShowState Maximized, Configure (0, 0, W, H); acked
-//                           with the first commit of a W x H buffer (the
-//                           compositor refuses any other size)
+//                           with the first commit of a W x H buffer (xdg-shell
+//                           allows a maximized window no other size)
 //   not maximized, after    ShowState Normal, Configure with the bounds the
 //   maximized (0 x 0)       window had before; acked at once
 //   anything else           acked at once; our own size stays (a size the
