@@ -135,6 +135,8 @@ public:
 
     // The window may take a kept present now (configured, or acked).
     void CommitKept();
+    // The surface shows a buffer of that size (the last one committed).
+    bool Shows(int AWidth, int AHeight) const { return FShownWidth == AWidth && FShownHeight == AHeight; }
     // The window went (hidden, destroyed, connection lost): frees the buffers.
     void Close();
 
@@ -153,6 +155,7 @@ private:
     std::vector<RECT> FKeptDamage;
     wl_callback* FFrame = nullptr;  // the last commit's frame callback, until done
     unsigned FFramesShown = 0;
+    int FShownWidth = 0, FShownHeight = 0;
 };
 
 // A top-level window: a wl_surface, given the xdg_toplevel role while shown.

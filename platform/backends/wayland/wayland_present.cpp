@@ -92,6 +92,7 @@ void TWaylandPresenter::Close() {
     FFrame = nullptr;
     for (auto& Buffer : FBuffers) DestroyBuffer(*Buffer);
     FBuffers.clear();
+    FShownWidth = FShownHeight = 0;
     FKept = nullptr;
     FKeptDamage.clear();
 }
@@ -188,6 +189,8 @@ void TWaylandPresenter::CommitKept() {
     wl_callback_add_listener(FFrame, &FrameListener, this);
     wl_surface_commit(Surface);
     FKept->Busy = true;
+    FShownWidth = FKept->Width;
+    FShownHeight = FKept->Height;
     FKept = nullptr;
     FKeptDamage.clear();
     ++FFramesShown;

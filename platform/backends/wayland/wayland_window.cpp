@@ -15,6 +15,8 @@
 //   maximized (0 x 0)       window had before; acked at once
 //   anything else           acked at once; our own size stays (a size the
 //                           compositor suggests for a normal window is ignored)
+//   (a maximized window that already shows a buffer of the size asked for is
+//   acked at once too)
 #include "platform/backends/wayland/wayland_internal.h"
 
 #include <errno.h>
@@ -208,7 +210,9 @@ void TWaylandWindow::OnConfigure(uint32_t ASerial) {
         ReportState(TShowState::Normal);
         ReportBounds(FNormal.left, FNormal.top, FNormal.right, FNormal.bottom);
     }
-    if (FAckWidth == 0) {
+    // A maximized window that already shows a buffer of its size (the
+    // compositor only changed its activation, say) needs no new frame.
+    if (FAckWidth == 0 || FPresenter.Shows(FAckWidth, FAckHeight)) {
         xdg_surface_ack_configure(FXdgSurface, ASerial);
         FAckPending = false;
     }
