@@ -94,6 +94,27 @@ TEST_F(WaylandWindow, MapsOnceConfiguredAndShowsExactlyWhatWasPresented) {
     EXPECT_TRUE(WaitForView(96, 64));
 }
 
+// Popups (menus) have no xdg_popup yet: they show as toplevels of their own
+// rather than fail.
+TEST_F(WaylandWindow, APopupShowsAsAToplevel) {
+    TTopLevelParams Params;
+    Params.Window = 402;
+    Params.Width = 40;
+    Params.Height = 30;
+    Params.Popup = true;
+    Params.Title = Title + "-popup";
+    auto Popup = Backend->CreateTopLevel(Params);
+    Popup->Show();
+    ASSERT_TRUE(WaitForEvent(Backend->Events(), [](const TEvent& E) {
+        return E.Kind == TEventKind::Expose && E.Window == 402;
+    }));
+    std::vector<uint32_t> Grey(40 * 30, 0x808080);
+    Popup->Presenter().Present(Bgrx32View(reinterpret_cast<uint8_t*>(Grey.data()), 40, 30, 40 * 4),
+                               {RECT{0, 0, 40, 30}});
+    std::optional<RECT> View;
+    EXPECT_TRUE(WaitUntil(Backend->Events(), [&] { return (View = ViewBounds(Params.Title)) && View->right - View->left == 40; }));
+}
+
 // The window layer sizes a normal window; its position is the layer's too,
 // and comes back unchanged (Wayland has no global coordinates).
 TEST_F(WaylandWindow, TheSizeIsOursAndThePositionStaysAsSet) {
