@@ -36,8 +36,8 @@ TEST(WaylandConnection, IsTheDefaultWhereWaylandDisplayIsSet) {
         std::vector<std::string> Said;
     };
     const TCase Cases[] = {
-        {"tovren-no-such-socket", {"'tovren-no-such-socket'", "DISPLAY is not set", "WAYLAND_DISPLAY=", "DISPLAY=",
-                                   "TOVREN_BACKEND=headless"}},
+        {"tovren-no-such-socket",
+         {"'tovren-no-such-socket'", "DISPLAY is not set", "WAYLAND_DISPLAY=", "DISPLAY=", "TOVREN_BACKEND=headless"}},
         {nullptr, {"DISPLAY is not set", "WAYLAND_DISPLAY=", "TOVREN_BACKEND=headless"}},
     };
     for (const TCase& C : Cases) {
@@ -48,7 +48,8 @@ TEST(WaylandConnection, IsTheDefaultWhereWaylandDisplayIsSet) {
             CreateBackend();
             FAIL() << "opened a display";
         } catch (const SysUtils::EDisplayError& E) {
-            for (const std::string& Part : C.Said) EXPECT_NE(E.Message().find(Part), std::string::npos) << E.Message();
+            for (const std::string& Piece : C.Said)
+                EXPECT_NE(E.Message().find(Piece), std::string::npos) << E.Message();
         }
     }
 }
@@ -95,7 +96,8 @@ TEST_F(WaylandWake, AnEarlyWakeIsKeptOnceAndTimeoutsHold) {
 }
 
 TEST(WaylandConnection, ALostCompositorBecomesAnEventNotAHang) {
-    if (const std::string Why = MissingCompositor(); Why.find("not installed") != std::string::npos) GTEST_SKIP() << Why;
+    if (const std::string Why = MissingCompositor(); Why.find("not installed") != std::string::npos)
+        GTEST_SKIP() << Why;
     TPrivateWeston Weston;
     ASSERT_TRUE(Weston.Started()) << "could not start weston";
     auto Backend = CreateWaylandBackend(TWaylandOptions{Weston.Display()});

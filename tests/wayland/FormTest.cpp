@@ -103,7 +103,8 @@ TEST_F(FormOnWayland, TheOutputShowsTheBackBufferExactly) {
 TEST_F(FormOnWayland, MaximizeFillsTheOutputAndRestoreGivesTheBoundsBack) {
     ASSERT_TRUE(WaitForView());
     Form->SetWindowState(Forms::wsMaximized);
-    ASSERT_TRUE(Pump([&] { return Form->Width() == 1024 && Form->Height() == 768; })) << Form->Width() << "x" << Form->Height();
+    ASSERT_TRUE(Pump([&] { return Form->Width() == 1024 && Form->Height() == 768; }))
+        << Form->Width() << "x" << Form->Height();
     auto View = WaitForView();
     ASSERT_TRUE(View);
     EXPECT_EQ(View->left, 0);

@@ -128,8 +128,9 @@ TPrivateWeston::TPrivateWeston() {
 
     // Everything the child needs is made here: between fork and exec a child
     // of a threaded program may only make async-signal-safe calls.
-    std::vector<std::string> Args = {Weston, "--backend=headless-backend.so", "--socket=" + Name, "--idle-time=0",
-                                     "--use-pixman", "--config=" + FDir + "/weston.ini"};
+    std::vector<std::string> Args = {
+        Weston,         "--backend=headless-backend.so",   "--socket=" + Name, "--idle-time=0",
+        "--use-pixman", "--config=" + FDir + "/weston.ini"};
     std::vector<std::string> Env;
     for (char** E = environ; *E; ++E)
         if (std::string(*E).rfind("XDG_RUNTIME_DIR=", 0) != 0 && std::string(*E).rfind("WAYLAND_", 0) != 0)

@@ -24,10 +24,9 @@ using namespace Windows::Backend;
 
 // Why the tests cannot run here (no weston, no compositor); empty when they can.
 std::string MissingCompositor();
-#define TOVREN_NEED_COMPOSITOR()                                                        \
-    do {                                                                                \
-        if (const std::string Why = WaylandTest::MissingCompositor(); !Why.empty())     \
-            GTEST_SKIP() << Why;                                                        \
+#define TOVREN_NEED_COMPOSITOR()                                                                         \
+    do {                                                                                                 \
+        if (const std::string Why = WaylandTest::MissingCompositor(); !Why.empty()) GTEST_SKIP() << Why; \
     } while (0)
 
 // Pumps an event source until an event satisfies the predicate or the time is up.

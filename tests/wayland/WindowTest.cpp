@@ -7,7 +7,9 @@
 namespace WaylandTest {
 namespace {
 
-uint32_t PatternPixel(int X, int Y) { return uint32_t((X * 7) & 0xFF) << 16 | uint32_t((Y * 5) & 0xFF) << 8 | uint32_t((X ^ Y) & 0xFF); }
+uint32_t PatternPixel(int X, int Y) {
+    return uint32_t((X * 7) & 0xFF) << 16 | uint32_t((Y * 5) & 0xFF) << 8 | uint32_t((X ^ Y) & 0xFF);
+}
 
 class WaylandWindow : public ::testing::Test {
 protected:
@@ -41,9 +43,9 @@ protected:
         for (int Y = 0; Y < AHeight; ++Y)
             for (int X = 0; X < AWidth; ++X) Pixels[size_t(Y) * AWidth + X] = PatternPixel(X, Y);
         const unsigned Before = Window->Presenter().FramesShown();
-        Window->Presenter().Present(Bgrx32View(reinterpret_cast<uint8_t*>(Pixels.data()), AWidth, AHeight,
-                                               size_t(AWidth) * 4),
-                                    {RECT{0, 0, AWidth, AHeight}});
+        Window->Presenter().Present(
+            Bgrx32View(reinterpret_cast<uint8_t*>(Pixels.data()), AWidth, AHeight, size_t(AWidth) * 4),
+            {RECT{0, 0, AWidth, AHeight}});
         if (AShown) {
             ASSERT_TRUE(WaitUntil(Backend->Events(), [&] { return Window->Presenter().FramesShown() > Before; }));
         }
@@ -105,14 +107,14 @@ TEST_F(WaylandWindow, APopupShowsAsAToplevel) {
     Params.Title = Title + "-popup";
     auto Popup = Backend->CreateTopLevel(Params);
     Popup->Show();
-    ASSERT_TRUE(WaitForEvent(Backend->Events(), [](const TEvent& E) {
-        return E.Kind == TEventKind::Expose && E.Window == 402;
-    }));
+    ASSERT_TRUE(WaitForEvent(Backend->Events(),
+                             [](const TEvent& E) { return E.Kind == TEventKind::Expose && E.Window == 402; }));
     std::vector<uint32_t> Grey(40 * 30, 0x808080);
     Popup->Presenter().Present(Bgrx32View(reinterpret_cast<uint8_t*>(Grey.data()), 40, 30, 40 * 4),
                                {RECT{0, 0, 40, 30}});
     std::optional<RECT> View;
-    EXPECT_TRUE(WaitUntil(Backend->Events(), [&] { return (View = ViewBounds(Params.Title)) && View->right - View->left == 40; }));
+    EXPECT_TRUE(WaitUntil(Backend->Events(),
+                          [&] { return (View = ViewBounds(Params.Title)) && View->right - View->left == 40; }));
 }
 
 // The window layer sizes a normal window; its position is the layer's too,

@@ -19,7 +19,8 @@ pkg_get_variable(TOVREN_WAYLAND_SCANNER wayland-scanner wayland_scanner)
 pkg_get_variable(_protocols_dir wayland-protocols pkgdatadir)
 set(_xdg_shell_xml ${_protocols_dir}/stable/xdg-shell/xdg-shell.xml)
 if(NOT EXISTS ${_xdg_shell_xml} OR NOT EXISTS ${TOVREN_WAYLAND_SCANNER})
-  message(STATUS "Wayland backend: not built (no xdg-shell.xml under ${_protocols_dir}, or no ${TOVREN_WAYLAND_SCANNER})")
+  message(STATUS "Wayland backend: not built (no xdg-shell.xml under ${_protocols_dir}, "
+                 "or no ${TOVREN_WAYLAND_SCANNER})")
   return()
 endif()
 

@@ -40,7 +40,8 @@ TWaylandBackend::TWaylandBackend(const TWaylandOptions& AOptions) {
         const char* Env = std::getenv("WAYLAND_DISPLAY");
         FDisplayName = Env ? Env : "";
     }
-    if (FDisplayName.empty()) throw SysUtils::Exception("Cannot connect to a Wayland compositor: WAYLAND_DISPLAY is not set");
+    if (FDisplayName.empty())
+        throw SysUtils::Exception("Cannot connect to a Wayland compositor: WAYLAND_DISPLAY is not set");
     FDisplay = wl_display_connect(FDisplayName.c_str());
     if (!FDisplay) throw SysUtils::Exception("Cannot connect to Wayland compositor " + DescribeDisplay());
 
@@ -107,8 +108,8 @@ void TWaylandBackend::OnGlobal(void* AData, wl_registry* ARegistry, uint32_t ANa
         xdg_wm_base_add_listener(Self->FWmBase, &WmBaseListener, Self);
     } else if (Interface == wl_seat_interface.name && !Self->FSeat) {
         Self->FSeatName = AName;
-        Self->FSeat =
-            static_cast<wl_seat*>(wl_registry_bind(ARegistry, AName, &wl_seat_interface, std::min(AVersion, SeatVersion)));
+        Self->FSeat = static_cast<wl_seat*>(
+            wl_registry_bind(ARegistry, AName, &wl_seat_interface, std::min(AVersion, SeatVersion)));
         wl_seat_add_listener(Self->FSeat, &SeatListener, Self);
     }
 }
@@ -157,8 +158,8 @@ std::string TWaylandBackend::DescribeError() const {
     const wl_interface* Interface = nullptr;
     uint32_t Id = 0;
     const uint32_t Code = wl_display_get_protocol_error(FDisplay, &Interface, &Id);
-    return std::string("protocol error ") + std::to_string(Code) + " on " + (Interface ? Interface->name : "?") +
-           "@" + std::to_string(Id);
+    return std::string("protocol error ") + std::to_string(Code) + " on " + (Interface ? Interface->name : "?") + "@" +
+           std::to_string(Id);
 }
 
 void TWaylandBackend::ConnectionLost() {

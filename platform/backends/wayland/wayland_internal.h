@@ -195,7 +195,6 @@ private:
     void ReportState(TShowState AState);
     void OnConfigure(uint32_t ASerial);
 
-
     TWaylandBackend* FOwner;
     HWND FHandle;
     std::string FTitle;

@@ -140,8 +140,7 @@ TShmBuffer* TWaylandPresenter::Acquire(int AWidth, int AHeight) {
 }
 
 void TWaylandPresenter::Present(const TPixelView& ABuffer, const std::vector<RECT>& ADirty) {
-    if (!FWindow.Alive() || !ABuffer.Bits || ABuffer.Width <= 0 || ABuffer.Height <= 0 ||
-        ABuffer.Format.BitCount != 32)
+    if (!FWindow.Alive() || !ABuffer.Bits || ABuffer.Width <= 0 || ABuffer.Height <= 0 || ABuffer.Format.BitCount != 32)
         return;
     std::vector<RECT> Rects;
     for (RECT R : ADirty) {

@@ -242,8 +242,7 @@ bool TWaylandWindow::ReadyToCommit(int AWidth, int AHeight) {
 void TWaylandWindow::ReportState(TShowState AState) {
     if (AState == FState) return;
     // The bounds to go back to are those of the window before it was maximized.
-    if (AState == TShowState::Maximized && FState == TShowState::Normal)
-        FNormal = RECT{FLeft, FTop, FWidth, FHeight};
+    if (AState == TShowState::Maximized && FState == TShowState::Normal) FNormal = RECT{FLeft, FTop, FWidth, FHeight};
     FState = AState;
     TEvent Event;
     Event.Kind = TEventKind::ShowState;
