@@ -12,6 +12,9 @@
 #ifdef TOVREN_HAVE_X11
 #include "platform/backends/x11/x11_backend.h"
 #endif
+#ifdef TOVREN_HAVE_WAYLAND
+#include "platform/backends/wayland/wayland_backend.h"
+#endif
 
 namespace Windows::Backend {
 namespace {
@@ -23,6 +26,9 @@ struct TRegistry {
         Factories["headless"] = [] { return Headless::CreateBackend(); };
 #ifdef TOVREN_HAVE_X11
         Factories["x11"] = [] { return CreateX11Backend(); };
+#endif
+#ifdef TOVREN_HAVE_WAYLAND
+        Factories["wayland"] = [] { return CreateWaylandBackend(); };
 #endif
     }
 };
@@ -75,20 +81,38 @@ std::unique_ptr<IBackend> CreateBackend(const std::string& AName) {
 }
 
 // The headless backend shows nothing: a program that ended up there without
-// asking would run invisibly, so it is used only when named.
+// asking would run invisibly, so it is used only when named. A Wayland session
+// usually has an X server too (Xwayland): its own compositor comes first.
 std::unique_ptr<IBackend> CreateBackend() {
     const char* Named = std::getenv("TOVREN_BACKEND");
     if (Named && *Named) return CreateBackend(std::string(Named));
+    const bool HasWayland = static_cast<bool>(FactoryFor("wayland"));
     const std::string Advice =
-        "set DISPLAY to an X display to show windows on (for example DISPLAY=:0), or TOVREN_BACKEND=headless to "
-        "run without a display";
-    if (!FactoryFor("x11"))
-        throw SysUtils::EDisplayError("No display to show windows on: this program has no display backend but "
-                                      "'headless'; " + Advice);
+        std::string("set DISPLAY to an X display to show windows on (for example DISPLAY=:0)") +
+        (HasWayland ? ", or WAYLAND_DISPLAY to a Wayland compositor's socket (for example WAYLAND_DISPLAY=wayland-0)"
+                    : "") +
+        ", or TOVREN_BACKEND=headless to run without a display";
+    std::string Reasons;
+    const char* WaylandDisplay = std::getenv("WAYLAND_DISPLAY");
+    if (HasWayland && WaylandDisplay && *WaylandDisplay) {
+        try {
+            return CreateBackend("wayland");
+        } catch (const SysUtils::EDisplayError& E) {
+            Reasons = E.Message();
+        }
+    }
+    if (!FactoryFor("x11")) {
+        if (!HasWayland)
+            throw SysUtils::EDisplayError("No display to show windows on: this program has no display backend but "
+                                          "'headless'; " + Advice);
+        if (Reasons.empty()) Reasons = "WAYLAND_DISPLAY is not set, and this program has no X11 backend";
+        throw SysUtils::EDisplayError("No display to show windows on (" + Reasons + "): " + Advice);
+    }
     try {
         return CreateBackend("x11");
     } catch (const SysUtils::EDisplayError& E) {
-        throw SysUtils::EDisplayError("No display to show windows on (" + E.Message() + "): " + Advice);
+        Reasons += (Reasons.empty() ? "" : "; ") + E.Message();
+        throw SysUtils::EDisplayError("No display to show windows on (" + Reasons + "): " + Advice);
     }
 }
 

@@ -32,6 +32,10 @@ cases=(
   'tests/x11/PlantedTest.cpp|#include <X11/Xlib.h>|yes'
   'platform/text/planted.cpp|#include <ft2build.h>|yes'
   'platform/user_planted.cpp|#include "platform/user_internal.h"|yes'
+  'platform/user_planted.cpp|#include <wayland-client.h>|no'
+  'classlib/Planted.cpp|#include "xdg-shell-client-protocol.h"|no'
+  'platform/backends/wayland/wayland_planted.cpp|#include <wayland-client.h>|yes'
+  'tests/wayland/PlantedTest.cpp|#include "xdg-shell-client-protocol.h"|yes'
 )
 n=0
 for c in "${cases[@]}"; do

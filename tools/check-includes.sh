@@ -11,6 +11,8 @@
 #   3. Xlib and its extensions are the X11 backend's alone (and the X11 tests'
 #      and their support headers', which talk to the X server themselves).
 #   4. FreeType and fontconfig are the text service's alone.
+#   5. libwayland's headers and the generated protocol headers are the Wayland
+#      backend's alone (and the Wayland tests').
 #
 # Prints each include that breaks a rule, with the rule, and exits 1 when there
 # is one; exits 0 and prints nothing otherwise.
@@ -63,6 +65,10 @@ mapfile -t all_files < <(sources platform $above_platform tests bench fuzz)
 xlib_allowed='^(platform/backends/x11/|tests/x11[a-z]*/|tests/support/(X11Probe|Compositor)\.h:)'
 includes 'X11/' "${all_files[@]}" | grep -vE "$xlib_allowed" \
   | report "Xlib is included outside the X11 backend"
+
+wayland_allowed='^(platform/backends/wayland/|tests/wayland/)'
+includes '(wayland-[a-z-]+\.h|xdg-[a-z-]+-protocol\.h)' "${all_files[@]}" | grep -vE "$wayland_allowed" \
+  | report "libwayland is included outside the Wayland backend"
 
 text_allowed='^platform/text/'
 includes '(ft2build\.h|freetype/|fontconfig/)' "${all_files[@]}" | grep -vE "$text_allowed" \

@@ -13,6 +13,10 @@ TOVREN_PACKAGES=(
   # A compositing manager that the X11 tests of translucent windows start on
   # their display (they skip without it).
   xcompmgr
+  # The Wayland backend (wayland-client, wayland-scanner with the xdg-shell
+  # protocol, xkbcommon for the keyboard to come), and its tests: weston, run
+  # headless by tools/with-weston.sh, with weston-screenshooter to read back.
+  libwayland-dev wayland-protocols libxkbcommon-dev weston
   # The text service (FreeType, fontconfig, the DejaVu faces) and the PNG
   # pictures the menu and text tests compare with.
   libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev

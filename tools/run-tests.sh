@@ -10,8 +10,9 @@
 # Tests labelled x11 need an X display, most of them with a window manager
 # (openbox; those that need what another window manager lacks skip, naming
 # it): they run on $DISPLAY when it is set and answers, else (and always with
-# TOVREN_XVFB=1) on a private Xvfb with openbox (tools/with-xvfb.sh). The other
-# tests never need a display.
+# TOVREN_XVFB=1) on a private Xvfb with openbox (tools/with-xvfb.sh). Tests
+# labelled wayland run on a private headless weston (tools/with-weston.sh),
+# when the Wayland backend is built. The other tests never need a display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh
@@ -37,10 +38,13 @@ if [ "$preset" = asan ] || [ "$preset" = tsan ]; then
   exit 0
 fi
 status=0
-ctest --preset "$preset" -j2 -LE x11 || status=$?
+ctest --preset "$preset" -j2 -LE 'x11|wayland' || status=$?
 if [ -n "${DISPLAY:-}" ] && [ -z "${TOVREN_XVFB:-}" ] && xprop -root >/dev/null 2>&1; then
   ctest --preset "$preset" -L x11 || status=$?
 else
   tools/with-xvfb.sh ctest --preset "$preset" -L x11 || status=$?
+fi
+if ctest --preset "$preset" -L wayland -N | grep -q 'Total Tests: [1-9]'; then
+  tools/with-weston.sh ctest --preset "$preset" -L wayland || status=$?
 fi
 exit "$status"

@@ -26,6 +26,7 @@ TEST_F(FormsFixture, NoDisplayIsAnErrorThatSaysWhatToSet) {
         SCOPED_TRACE(C.Display ? C.Display : "(unset)");
         ForgetBackend();
         TScopedEnv Display("DISPLAY", C.Display);
+        TScopedEnv Wayland("WAYLAND_DISPLAY", nullptr);
         TScopedEnv Named("TOVREN_BACKEND", nullptr);
         try {
             Forms::Application->Initialize();
@@ -131,7 +132,7 @@ TEST_F(FormsFixture, AFormWhoseWindowIsDestroyedFromOutsideGoesAsIfClosedForGood
 
 // What a program that does nothing special sees: a failure status and the message.
 TEST(PlainProgram, WithoutADisplayFailsAtItsStartSayingWhatToSet) {
-    TChildProcess Program({TOVREN_PLAIN_PROGRAM}, {"DISPLAY", "TOVREN_BACKEND"});
+    TChildProcess Program({TOVREN_PLAIN_PROGRAM}, {"DISPLAY", "WAYLAND_DISPLAY", "TOVREN_BACKEND"});
     ASSERT_TRUE(Program.Started());
     const std::optional<int> Status = Program.WaitFor(30000);
     ASSERT_TRUE(Status.has_value()) << "still running, invisibly";

@@ -27,6 +27,7 @@ TEST(X11Connection, IsTheDefaultWithoutRegistering) {
     std::unique_ptr<IBackend> Backend;
     {
         TScopedEnv Display("DISPLAY", Server.DisplayName().c_str());
+        TScopedEnv Wayland("WAYLAND_DISPLAY", nullptr);  // a Wayland compositor would come first
         TScopedEnv Named("TOVREN_BACKEND", nullptr);
         EXPECT_NO_THROW(Backend = CreateBackend());
     }

@@ -1,0 +1,284 @@
+// The Wayland backend's connection: connecting, the globals it binds, waiting
+// and waking (the event source), and a lost compositor.
+#include "platform/backends/wayland/wayland_internal.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace Windows::Backend::Wayland {
+
+namespace {
+
+const wl_registry_listener RegistryListener = {&TWaylandBackend::OnGlobal, &TWaylandBackend::OnGlobalRemove};
+const xdg_wm_base_listener WmBaseListener = {&TWaylandBackend::OnPing};
+const wl_seat_listener SeatListener = {&TWaylandBackend::OnSeatCapabilities, &TWaylandBackend::OnSeatName};
+
+// The versions we speak: those whose requests and events the backend knows.
+constexpr uint32_t CompositorVersion = 4;  // wl_surface.damage_buffer
+constexpr uint32_t WmBaseVersion = 3;
+constexpr uint32_t SeatVersion = 5;
+
+}  // namespace
+
+uint64_t NowMs() {
+    return uint64_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+TWaylandBackend::TWaylandBackend(const TWaylandOptions& AOptions) {
+    FDisplayName = AOptions.Display;
+    if (FDisplayName.empty()) {
+        const char* Env = std::getenv("WAYLAND_DISPLAY");
+        FDisplayName = Env ? Env : "";
+    }
+    if (FDisplayName.empty())
+        throw SysUtils::Exception("Cannot connect to a Wayland compositor: WAYLAND_DISPLAY is not set");
+    FDisplay = wl_display_connect(FDisplayName.c_str());
+    if (!FDisplay) throw SysUtils::Exception("Cannot connect to Wayland compositor " + DescribeDisplay());
+
+    FRegistry = wl_display_get_registry(FDisplay);
+    wl_registry_add_listener(FRegistry, &RegistryListener, this);
+    // The globals come with the first round trip, the seat's capabilities with the second.
+    std::string Missing;
+    if (wl_display_roundtrip(FDisplay) < 0 || wl_display_roundtrip(FDisplay) < 0) {
+        Missing = "answers nothing";
+    } else {
+        for (auto [Global, Name] : {std::pair<const void*, const char*>{FCompositor, "wl_compositor"},
+                                    {FShm, "wl_shm"},
+                                    {FWmBase, "xdg_wm_base"}})
+            if (!Global) Missing += std::string(Missing.empty() ? "lacks " : ", ") + Name;
+    }
+    if (Missing.empty()) {
+        FWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (FWakeFd < 0) Missing = "cannot be waited on (no eventfd)";
+    }
+    if (!Missing.empty()) {
+        if (FSeat) wl_seat_destroy(FSeat);
+        if (FWmBase) xdg_wm_base_destroy(FWmBase);
+        if (FShm) wl_shm_destroy(FShm);
+        if (FCompositor) wl_compositor_destroy(FCompositor);
+        wl_registry_destroy(FRegistry);
+        wl_display_disconnect(FDisplay);
+        throw SysUtils::Exception("Wayland compositor " + DescribeDisplay() + " " + Missing);
+    }
+}
+
+TWaylandBackend::~TWaylandBackend() {
+    for (TWaylandWindow* Window : FWindows) Window->Orphan();
+    FWindows.clear();
+    if (FSeat) {
+        if (!FLost && wl_seat_get_version(FSeat) >= WL_SEAT_RELEASE_SINCE_VERSION)
+            wl_seat_release(FSeat);
+        else
+            wl_seat_destroy(FSeat);
+    }
+    xdg_wm_base_destroy(FWmBase);
+    wl_shm_destroy(FShm);
+    wl_compositor_destroy(FCompositor);
+    wl_registry_destroy(FRegistry);
+    if (!FLost) wl_display_flush(FDisplay);
+    wl_display_disconnect(FDisplay);
+    close(FWakeFd);
+}
+
+void TWaylandBackend::OnGlobal(void* AData, wl_registry* ARegistry, uint32_t AName, const char* AInterface,
+                               uint32_t AVersion) {
+    auto* Self = static_cast<TWaylandBackend*>(AData);
+    const std::string Interface = AInterface;
+    if (Interface == wl_compositor_interface.name && !Self->FCompositor) {
+        Self->FCompositorVersion = std::min(AVersion, CompositorVersion);
+        Self->FCompositor = static_cast<wl_compositor*>(
+            wl_registry_bind(ARegistry, AName, &wl_compositor_interface, Self->FCompositorVersion));
+    } else if (Interface == wl_shm_interface.name && !Self->FShm) {
+        // XRGB8888 and ARGB8888 are there on every compositor: no need to
+        // listen for the formats.
+        Self->FShm = static_cast<wl_shm*>(wl_registry_bind(ARegistry, AName, &wl_shm_interface, 1));
+    } else if (Interface == xdg_wm_base_interface.name && !Self->FWmBase) {
+        Self->FWmBase = static_cast<xdg_wm_base*>(
+            wl_registry_bind(ARegistry, AName, &xdg_wm_base_interface, std::min(AVersion, WmBaseVersion)));
+        xdg_wm_base_add_listener(Self->FWmBase, &WmBaseListener, Self);
+    } else if (Interface == wl_seat_interface.name && !Self->FSeat) {
+        Self->FSeatName = AName;
+        Self->FSeat = static_cast<wl_seat*>(
+            wl_registry_bind(ARegistry, AName, &wl_seat_interface, std::min(AVersion, SeatVersion)));
+        wl_seat_add_listener(Self->FSeat, &SeatListener, Self);
+    }
+}
+
+void TWaylandBackend::OnGlobalRemove(void* AData, wl_registry*, uint32_t AName) {
+    auto* Self = static_cast<TWaylandBackend*>(AData);
+    // A seat that goes (a keyboard and mouse unplugged) takes its input with it.
+    if (Self->FSeat && AName == Self->FSeatName) {
+        wl_seat_destroy(Self->FSeat);
+        Self->FSeat = nullptr;
+        Self->FSeatCapabilities = 0;
+    }
+}
+
+// The compositor asks whether we still take events. Answered by the loop that
+// takes them, so that a program stuck elsewhere does not answer.
+void TWaylandBackend::OnPing(void* AData, xdg_wm_base* AWmBase, uint32_t ASerial) {
+    xdg_wm_base_pong(AWmBase, ASerial);
+    static_cast<TWaylandBackend*>(AData)->Flush();
+}
+
+void TWaylandBackend::OnSeatCapabilities(void* AData, wl_seat*, uint32_t ACapabilities) {
+    static_cast<TWaylandBackend*>(AData)->FSeatCapabilities = ACapabilities;
+}
+
+void TWaylandBackend::OnSeatName(void*, wl_seat*, const char*) {}
+
+std::unique_ptr<IWindow> TWaylandBackend::CreateTopLevel(const TTopLevelParams& AParams) {
+    if (FLost) throw SysUtils::Exception("Wayland compositor " + DescribeDisplay() + " is gone");
+    auto Window = std::make_unique<TWaylandWindow>(*this, AParams);
+    FWindows.push_back(Window.get());
+    return Window;
+}
+
+void TWaylandBackend::Unregister(TWaylandWindow* AWindow) {
+    std::erase(FWindows, AWindow);
+    // Events still queued for it would name a window the layer above has let go.
+    const HWND Handle = AWindow->Handle();
+    std::erase_if(FQueue, [Handle](const TEvent& AEvent) { return AEvent.Window == Handle; });
+}
+
+std::string TWaylandBackend::DescribeError() const {
+    const int Error = wl_display_get_error(FDisplay);
+    if (Error != EPROTO) return std::strerror(Error ? Error : EPIPE);
+    // A protocol error is a bug of ours: name what the compositor refused.
+    const wl_interface* Interface = nullptr;
+    uint32_t Id = 0;
+    const uint32_t Code = wl_display_get_protocol_error(FDisplay, &Interface, &Id);
+    return std::string("protocol error ") + std::to_string(Code) + " on " + (Interface ? Interface->name : "?") + "@" +
+           std::to_string(Id);
+}
+
+void TWaylandBackend::ConnectionLost() {
+    if (FLost) return;
+    FLost = true;
+    FLostReason = DescribeError();
+    std::fprintf(stderr, "tovren wayland: lost the connection to Wayland compositor %s (%s)\n",
+                 DescribeDisplay().c_str(), FLostReason.c_str());
+    std::fflush(stderr);
+    // The windows' buffers and callbacks can go now; nothing will release them.
+    for (TWaylandWindow* Window : FWindows) Window->Presenter().Close();
+}
+
+void TWaylandBackend::CheckConnection() {
+    if (!FLost && wl_display_get_error(FDisplay) != 0) ConnectionLost();
+}
+
+void TWaylandBackend::Flush() {
+    if (FLost) return;
+    // EAGAIN: the socket is full; the rest goes out when the loop next waits.
+    if (wl_display_flush(FDisplay) < 0 && errno != EAGAIN) ConnectionLost();
+}
+
+bool TWaylandBackend::Pump(int ATimeoutMs, bool AWatchWake) {
+    if (FLost) return false;
+    // Someone else's read (another dispatch) may have queued events already:
+    // those run first, or the poll below would wait for nothing.
+    while (wl_display_prepare_read(FDisplay) != 0) {
+        if (wl_display_dispatch_pending(FDisplay) < 0) {
+            ConnectionLost();
+            return false;
+        }
+    }
+    bool Unsent = false;
+    if (wl_display_flush(FDisplay) < 0) {
+        if (errno != EAGAIN) {
+            wl_display_cancel_read(FDisplay);
+            ConnectionLost();
+            return false;
+        }
+        Unsent = true;
+    }
+    pollfd Fds[2] = {{wl_display_get_fd(FDisplay), short(POLLIN | (Unsent ? POLLOUT : 0)), 0}, {FWakeFd, POLLIN, 0}};
+    const int Ready = poll(Fds, AWatchWake ? 2 : 1, ATimeoutMs);
+    if (Ready > 0 && (Fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+        // A closed socket reads as an error here.
+        if (wl_display_read_events(FDisplay) < 0) {
+            ConnectionLost();
+            return false;
+        }
+    } else {
+        wl_display_cancel_read(FDisplay);
+    }
+    bool Woken = false;
+    if (AWatchWake && Ready > 0 && (Fds[1].revents & POLLIN)) {
+        uint64_t Count = 0;
+        [[maybe_unused]] ssize_t Read = read(FWakeFd, &Count, sizeof Count);
+        Woken = true;
+    }
+    if (wl_display_dispatch_pending(FDisplay) < 0) ConnectionLost();
+    return Woken;
+}
+
+bool TWaylandBackend::PollEvent(TEvent& AEvent) {
+    if (FQueue.empty() && !FLost) Pump(0, false);
+    if (FQueue.empty() && FLost && !FLostReported) {
+        FLostReported = true;
+        TEvent Lost;
+        Lost.Kind = TEventKind::DisplayLost;
+        Lost.TimeMs = NowMs();
+        Lost.Message = "Lost the connection to Wayland compositor " + DescribeDisplay() + " (" + FLostReason + ")";
+        FQueue.push_back(std::move(Lost));
+    }
+    if (FQueue.empty()) return false;
+    AEvent = std::move(FQueue.front());
+    FQueue.pop_front();
+    return true;
+}
+
+void TWaylandBackend::WaitEvents(int ATimeoutMs) {
+    const uint64_t Deadline = ATimeoutMs < 0 ? 0 : NowMs() + uint64_t(ATimeoutMs);
+    // Protocol events that are not ours to report (pings, buffer releases,
+    // frame callbacks) do not end the wait.
+    while (FQueue.empty() && !(FLost && !FLostReported)) {
+        int Wait = -1;
+        if (ATimeoutMs >= 0) {
+            const uint64_t Now = NowMs();
+            if (Now >= Deadline) return;
+            Wait = int(Deadline - Now);
+        }
+        if (FLost) {
+            // Nothing will ever arrive; do not spin a caller that waits forever.
+            pollfd Wake{FWakeFd, POLLIN, 0};
+            if (poll(&Wake, 1, Wait) > 0) {
+                uint64_t Count = 0;
+                [[maybe_unused]] ssize_t Read = read(FWakeFd, &Count, sizeof Count);
+            }
+            return;
+        }
+        if (Pump(Wait, true)) return;
+    }
+}
+
+void TWaylandBackend::Wake() {
+    const uint64_t One = 1;
+    // A full counter (EAGAIN) still wakes the waiter, so the result does not matter.
+    [[maybe_unused]] ssize_t Written = write(FWakeFd, &One, sizeof One);
+}
+
+void TWaylandBackend::Sync() {
+    if (!FLost && wl_display_roundtrip(FDisplay) < 0) ConnectionLost();
+}
+
+}  // namespace Windows::Backend::Wayland
+
+namespace Windows::Backend {
+
+std::unique_ptr<IBackend> CreateWaylandBackend(const TWaylandOptions& AOptions) {
+    return std::make_unique<Wayland::TWaylandBackend>(AOptions);
+}
+
+}  // namespace Windows::Backend

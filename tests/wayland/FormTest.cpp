@@ -1,0 +1,155 @@
+// A form through the whole window layer on the compositor: what it shows is
+// its back buffer to the pixel, maximize fills the output and restore gives
+// the bounds back, and a lost compositor ends in the display error.
+#include "WaylandTestSupport.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+
+#include "classlib/Forms.h"
+#include "morphbitbutton/MorphBitButton.h"
+
+namespace WaylandTest {
+namespace {
+
+bool Pump(const std::function<bool()>& ACondition, int ATimeoutMs = 10000) {
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
+    while (!ACondition()) {
+        if (std::chrono::steady_clock::now() > Deadline) return false;
+        Windows::ProcessMessages();
+        Windows::WaitMessageTimeout(20);
+    }
+    return true;
+}
+
+class FormOnWayland : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TOVREN_NEED_COMPOSITOR();
+        Open(CreateBackend("wayland"));
+    }
+    void Open(std::unique_ptr<IBackend> ABackend) {
+        Windows::SetBackend(std::move(ABackend));
+        Title = "TovrenFormOnWayland-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        Form = std::make_unique<Forms::TForm>(nullptr);
+        Form->SetBorderStyle(Forms::bsNone);
+        Form->SetCaption(Title);
+        Form->SetBounds(120, 90, 200, 120);
+        Form->SetColor(Graphics::clTeal);
+        Button = new MorphBitButton::TMorphBitButton(Form.get());
+        Button->SetParent(Form.get());
+        Button->SetBounds(20, 30, 77, 81);
+        Button->SetStretch(true);
+        Form->Show();
+    }
+    void TearDown() override {
+        Form.reset();
+        Windows::ShutdownWindowLayer();
+    }
+
+    // The back buffer's pixel at a client point, read through a window DC.
+    uint32_t BackBuffer(int X, int Y) {
+        const Windows::HDC DC = Windows::GetDC(Form->Handle());
+        const Windows::COLORREF C = Windows::GetPixel(DC, X, Y);
+        Windows::ReleaseDC(Form->Handle(), DC);
+        return (uint32_t(Windows::GetRValue(C)) << 16) | (uint32_t(Windows::GetGValue(C)) << 8) | Windows::GetBValue(C);
+    }
+    // Where the compositor shows the form, once it does at the form's size.
+    std::optional<RECT> WaitForView() {
+        std::optional<RECT> View;
+        Pump([&] {
+            View = ViewBounds(Title);
+            return View && View->right - View->left == Form->Width() && View->bottom - View->top == Form->Height();
+        });
+        return View;
+    }
+    // Pixels of the output under the form that differ from its back buffer.
+    int Mismatches(const RECT& AView, int AStep) {
+        TestPng::TImage Shot;
+        if (!Screenshot(Shot)) {
+            ADD_FAILURE() << "weston-screenshooter gave nothing (weston needs --debug --use-pixman)";
+            return -1;
+        }
+        int Wrong = 0;
+        for (int Y = 0; Y < Form->Height(); Y += AStep)
+            for (int X = 0; X < Form->Width(); X += AStep) {
+                const uint32_t Got = Shot.Pixels[size_t(AView.top + Y) * Shot.Width + AView.left + X];
+                if (Got != BackBuffer(X, Y) && Wrong++ < 5)
+                    ADD_FAILURE() << "at " << X << "," << Y << ": " << std::hex << Got << " instead of "
+                                  << BackBuffer(X, Y);
+            }
+        return Wrong;
+    }
+
+    std::string Title;
+    std::unique_ptr<Forms::TForm> Form;
+    MorphBitButton::TMorphBitButton* Button = nullptr;
+};
+
+TEST_F(FormOnWayland, TheOutputShowsTheBackBufferExactly) {
+    auto View = WaitForView();
+    ASSERT_TRUE(View) << "the compositor never showed the form";
+    // Let the first frames settle: the comparison is of the finished picture.
+    ASSERT_TRUE(Pump([&] { return Mismatches(*View, 8) == 0; }, 5000));
+    EXPECT_EQ(Mismatches(*View, 1), 0);
+    // The client area has the form's colour, and the button is really there.
+    EXPECT_EQ(BackBuffer(150, 10), 0x008080u);
+    EXPECT_NE(BackBuffer(20 + 38, 30 + 40), 0x008080u);
+}
+
+TEST_F(FormOnWayland, MaximizeFillsTheOutputAndRestoreGivesTheBoundsBack) {
+    ASSERT_TRUE(WaitForView());
+    Form->SetWindowState(Forms::wsMaximized);
+    ASSERT_TRUE(Pump([&] { return Form->Width() == 1024 && Form->Height() == 768; }))
+        << Form->Width() << "x" << Form->Height();
+    auto View = WaitForView();
+    ASSERT_TRUE(View);
+    EXPECT_EQ(View->left, 0);
+    EXPECT_EQ(View->top, 0);
+    ASSERT_TRUE(Pump([&] { return Mismatches(*View, 64) == 0; }, 5000));
+
+    Form->SetWindowState(Forms::wsNormal);
+    ASSERT_TRUE(Pump([&] { return Form->Width() == 200 && Form->Height() == 120; }));
+    EXPECT_EQ(Form->Left(), 120);
+    EXPECT_EQ(Form->Top(), 90);
+    EXPECT_TRUE(WaitForView());
+}
+
+// The compositor goes away under a running form: the message loop raises the
+// display error (as on X11), and nothing hangs or crashes.
+class LostCompositor : public FormOnWayland {
+protected:
+    void SetUp() override {
+        if (const std::string Why = MissingCompositor(); Why.find("not installed") != std::string::npos)
+            GTEST_SKIP() << Why;
+        ASSERT_TRUE(Weston.Started()) << "could not start weston";
+        Open(CreateWaylandBackend(TWaylandOptions{Weston.Display()}));
+    }
+    TPrivateWeston Weston;
+};
+
+TEST_F(LostCompositor, EndsInTheDisplayError) {
+    ASSERT_TRUE(Pump([&] { return Form->Handle() != 0 && Form->Showing(); }));
+    for (int I = 0; I < 5; ++I) Windows::ProcessMessages();
+    Weston.Kill();
+    testing::internal::CaptureStderr();
+    std::string Message;
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Message.empty() && std::chrono::steady_clock::now() < Deadline) {
+        try {
+            Windows::ProcessMessages();
+            Windows::WaitMessageTimeout(20);
+        } catch (const SysUtils::EDisplayError& E) {
+            Message = E.Message();
+        }
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(Message.find("Lost the connection to Wayland compositor '" + Weston.Display() + "'"), std::string::npos)
+        << "message: '" << Message << "'";
+}
+
+}  // namespace
+}  // namespace WaylandTest
