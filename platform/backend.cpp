@@ -92,28 +92,40 @@ std::unique_ptr<IBackend> CreateBackend() {
         (HasWayland ? ", or WAYLAND_DISPLAY to a Wayland compositor's socket (for example WAYLAND_DISPLAY=wayland-0)"
                     : "") +
         ", or TOVREN_BACKEND=headless to run without a display";
+    // X11 first while the Wayland backend takes no input: a Wayland desktop
+    // runs X programs through XWayland, and sets DISPLAY for them.
     std::string Reasons;
+    auto Note = [&](const SysUtils::EDisplayError& E) { Reasons += (Reasons.empty() ? "" : "; ") + E.Message(); };
+    const bool HasX11 = static_cast<bool>(FactoryFor("x11"));
+    const char* XDisplay = std::getenv("DISPLAY");
+    const bool TryX11First = HasX11 && XDisplay && *XDisplay;
+    if (TryX11First) {
+        try {
+            return CreateBackend("x11");
+        } catch (const SysUtils::EDisplayError& E) {
+            Note(E);
+        }
+    }
     const char* WaylandDisplay = std::getenv("WAYLAND_DISPLAY");
     if (HasWayland && WaylandDisplay && *WaylandDisplay) {
         try {
             return CreateBackend("wayland");
         } catch (const SysUtils::EDisplayError& E) {
-            Reasons = E.Message();
+            Note(E);
         }
     }
-    if (!FactoryFor("x11")) {
-        if (!HasWayland)
-            throw SysUtils::EDisplayError("No display to show windows on: this program has no display backend but "
-                                          "'headless'; " + Advice);
-        if (Reasons.empty()) Reasons = "WAYLAND_DISPLAY is not set, and this program has no X11 backend";
-        throw SysUtils::EDisplayError("No display to show windows on (" + Reasons + "): " + Advice);
+    if (HasX11 && !TryX11First) {
+        try {
+            return CreateBackend("x11");
+        } catch (const SysUtils::EDisplayError& E) {
+            Note(E);
+        }
     }
-    try {
-        return CreateBackend("x11");
-    } catch (const SysUtils::EDisplayError& E) {
-        Reasons += (Reasons.empty() ? "" : "; ") + E.Message();
-        throw SysUtils::EDisplayError("No display to show windows on (" + Reasons + "): " + Advice);
-    }
+    if (!HasX11 && !HasWayland)
+        throw SysUtils::EDisplayError("No display to show windows on: this program has no display backend but "
+                                      "'headless'; " + Advice);
+    if (Reasons.empty()) Reasons = "WAYLAND_DISPLAY is not set, and this program has no X11 backend";
+    throw SysUtils::EDisplayError("No display to show windows on (" + Reasons + "): " + Advice);
 }
 
 }  // namespace Windows::Backend

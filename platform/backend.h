@@ -51,9 +51,11 @@ using TBackendFactory = std::function<std::unique_ptr<IBackend>()>;
 // Backends known by name: "headless" and, when the run-time library was built
 // with them, "x11" and "wayland" are there from the start; others register here.
 void RegisterBackend(const std::string& AName, TBackendFactory AFactory);
-// The backend named by TOVREN_BACKEND, else Wayland on the compositor
-// WAYLAND_DISPLAY names when that is set and answers, else X11 on the display
-// DISPLAY names. Headless only when named. Raises SysUtils::EDisplayError, with
+// The backend named by TOVREN_BACKEND, else X11 on the display DISPLAY names
+// when that is set and opens, else Wayland on the compositor WAYLAND_DISPLAY
+// names when that is set and answers (X11 comes first while the Wayland
+// backend takes no input: a Wayland desktop runs X programs through XWayland).
+// Headless only when named. Raises SysUtils::EDisplayError, with
 // the reasons and what to set (DISPLAY, WAYLAND_DISPLAY, TOVREN_BACKEND), when
 // none can be opened.
 std::unique_ptr<IBackend> CreateBackend();
