@@ -4,10 +4,13 @@
 // (None, Expose, ...) clash with names there.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/windows.h"
@@ -284,5 +287,42 @@ private:
     }
     Display* FDisplay;
 };
+
+// The server shows AWindow's client area at ARect, give or take ASlack pixels a side.
+inline bool ShowsAt(TProbe& AProbe, ::Window AWindow, const Windows::RECT& ARect, int ASlack) {
+    const Windows::RECT C = AProbe.ClientRect(AWindow);
+    return std::abs(C.left - ARect.left) <= ASlack && std::abs(C.top - ARect.top) <= ASlack &&
+           std::abs(C.right - ARect.right) <= ASlack && std::abs(C.bottom - ARect.bottom) <= ASlack;
+}
+
+// Presses the left button at (APressX, APressY) on the screen, goes (ADX, ADY)
+// from there with it down and lets go, with xdotool, while our loop runs:
+// true once the drag is over and AArrived holds. The pointer is driven from a
+// thread of its own, so whoever follows it (a window manager, or our own
+// loop, which is modal and returns only once the button is up) the calling
+// thread serves the loops. A window manager follows the pointer once it has
+// taken the move: the pointer is nudged until AWindow shows at AExpected.
+inline bool DragOnScreen(::Window AWindow, int APressX, int APressY, int ADX, int ADY,
+                         const Windows::RECT& AExpected, const std::function<bool()>& AArrived) {
+    auto Shell = [](const std::string& ACommand) { return std::system(ACommand.c_str()); };
+    auto Point = [](int X, int Y) { return std::to_string(X) + " " + std::to_string(Y); };
+    std::atomic<bool> Finished{false}, Succeeded{false};
+    std::thread Driver([&] {
+        TProbe Own;  // an Xlib connection of this thread's own
+        auto Near = [&] { return ShowsAt(Own, AWindow, AExpected, 2); };
+        bool Ok = Shell("xdotool mousemove " + Point(APressX, APressY) + " mousedown 1") == 0 &&
+                  Shell("xdotool mousemove " + Point(APressX + ADX, APressY + ADY)) == 0;
+        for (int I = 0; Ok && I < 50 && !Near(); ++I) {
+            Shell("xdotool mousemove " + Point(APressX + ADX + (I % 2), APressY + ADY));
+            for (int J = 0; J < 10 && !Near(); ++J) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        Ok = Shell("xdotool mousemove " + Point(APressX + ADX, APressY + ADY) + " mouseup 1") == 0 && Ok;
+        Succeeded = Ok;
+        Finished = true;
+    });
+    const bool Done = Pump([&] { return Finished.load() && AArrived(); }, 20000);
+    Driver.join();
+    return Done && Succeeded;
+}
 
 }  // namespace X11Probe

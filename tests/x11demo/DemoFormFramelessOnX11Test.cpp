@@ -22,7 +22,6 @@ namespace {
 using X11Probe::Pump;
 
 int Shell(const std::string& ACommand) { return std::system(ACommand.c_str()); }
-std::string Point(int X, int Y) { return std::to_string(X) + " " + std::to_string(Y); }
 
 struct TDragCase {
     const char* Name;
@@ -73,34 +72,15 @@ protected:
     }
 
     // Presses at a client point, goes (DX, DY) from it with the button down
-    // and lets go there, waiting at each step for the program and the window
-    // manager: true once the window's rectangle, as the server and the form
-    // have it, is AExpected.
+    // and lets go there: true once the window's rectangle, as the server and
+    // the form have it, is AExpected, and the press reached the form.
     bool Drag(int X, int Y, int DX, int DY, const Windows::RECT& AExpected) {
-        const int PressX = Original.left + X, PressY = Original.top + Y;
-        // The first move runs from the loop that waits for the press to become a drag.
-        Windows::PostToMainThread([=] { Shell("xdotool mousemove " + Point(PressX + DX, PressY + DY)); });
-        if (Shell("xdotool mousemove " + Point(PressX, PressY) + " mousedown 1") != 0) return false;
-        if (!Pump([&] { return NonClientPresses + ClientPresses == 1; })) return false;
-        // The window manager follows the pointer once it has taken the move:
-        // nudge the pointer until the window has gone where it points.
-        for (int I = 0; I < 50 && !Shows(AExpected, 2); ++I) {
-            Shell("xdotool mousemove " + Point(PressX + DX + (I % 2), PressY + DY));
-            Pump([&] { return Shows(AExpected, 2); }, 100);
-        }
-        Shell("xdotool mousemove " + Point(PressX + DX, PressY + DY) + " mouseup 1");
-        return Pump([&] {
+        return X11Probe::DragOnScreen(XWindow, Original.left + X, Original.top + Y, DX, DY, AExpected, [&] {
             const Windows::RECT R = Form1->BoundsRect();
-            return Shows(AExpected, 0) && R.left == AExpected.left && R.top == AExpected.top &&
-                   R.right == AExpected.right && R.bottom == AExpected.bottom;
+            return NonClientPresses + ClientPresses == 1 && X11Probe::ShowsAt(Probe, XWindow, AExpected, 0) &&
+                   R.left == AExpected.left && R.top == AExpected.top && R.right == AExpected.right &&
+                   R.bottom == AExpected.bottom;
         });
-    }
-
-    // The server shows the window at ARect, give or take ASlack pixels on each side.
-    bool Shows(const Windows::RECT& ARect, int ASlack) {
-        const Windows::RECT C = Probe.ClientRect(XWindow);
-        return std::abs(C.left - ARect.left) <= ASlack && std::abs(C.top - ARect.top) <= ASlack &&
-               std::abs(C.right - ARect.right) <= ASlack && std::abs(C.bottom - ARect.bottom) <= ASlack;
     }
 
     X11Probe::TProbe Probe;

@@ -81,40 +81,15 @@ protected:
     // The drag is quick: a window manager may have taken it and be done with
     // it before the backend has looked whether it took it at all.
     bool Drag(int X, int Y, int DX, int DY, const Windows::RECT& AExpected) {
-        const int PressX = Original.left + X, PressY = Original.top + Y;
-        const ::Window Target = XWindow;
-        std::atomic<bool> Finished{false}, Succeeded{false};
-        std::thread Driver([&] {
-            TProbe Own;  // Xlib connections are not shared between threads here
-            auto Near = [&] { return Shows(Own, Target, AExpected, 2); };
-            bool Ok = Shell("xdotool mousemove " + Point(PressX, PressY) + " mousedown 1") == 0 &&
-                      Shell("xdotool mousemove " + Point(PressX + DX, PressY + DY)) == 0;
-            // The window manager follows the pointer once it has taken the
-            // move: nudge the pointer until the window has gone where it points.
-            for (int I = 0; Ok && I < 50 && !Near(); ++I) {
-                Shell("xdotool mousemove " + Point(PressX + DX + (I % 2), PressY + DY));
-                for (int J = 0; J < 10 && !Near(); ++J) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            Ok = Ok && Shell("xdotool mousemove " + Point(PressX + DX, PressY + DY) + " mouseup 1") == 0;
-            Succeeded = Ok;
-            Finished = true;
-        });
-        const bool Done = Pump([&] {
-            const Windows::RECT R = Form->BoundsRect();
-            return Finished.load() && Shows(Probe, XWindow, AExpected, 0) && R.left == AExpected.left &&
-                   R.top == AExpected.top && R.right == AExpected.right && R.bottom == AExpected.bottom;
-        }, 20000);
-        Driver.join();
-        return Done && Succeeded && Form->NonClientPresses == 1;
+        return X11Probe::DragOnScreen(XWindow, Original.left + X, Original.top + Y, DX, DY, AExpected, [&] {
+                   const Windows::RECT R = Form->BoundsRect();
+                   return Shows(AExpected, 0) && R.left == AExpected.left && R.top == AExpected.top &&
+                          R.right == AExpected.right && R.bottom == AExpected.bottom;
+               }) &&
+               Form->NonClientPresses == 1;
     }
 
-    // The server shows the window at ARect, give or take ASlack pixels on each side.
-    static bool Shows(TProbe& AProbe, ::Window AWindow, const Windows::RECT& ARect, int ASlack) {
-        const Windows::RECT C = AProbe.ClientRect(AWindow);
-        return std::abs(C.left - ARect.left) <= ASlack && std::abs(C.top - ARect.top) <= ASlack &&
-               std::abs(C.right - ARect.right) <= ASlack && std::abs(C.bottom - ARect.bottom) <= ASlack;
-    }
-    bool Shows(const Windows::RECT& ARect, int ASlack) { return Shows(Probe, XWindow, ARect, ASlack); }
+    bool Shows(const Windows::RECT& ARect, int ASlack) { return X11Probe::ShowsAt(Probe, XWindow, ARect, ASlack); }
 
     static std::string Point(int X, int Y) { return std::to_string(X) + " " + std::to_string(Y); }
 
