@@ -196,6 +196,13 @@ class CompositedBlend : public CompositedOnX11, public ::testing::WithParamInter
 
 TEST_P(CompositedBlend, TheFormShowsOverWhatIsBelowAtItsAlpha) {
     const TBlendCase& Case = GetParam();
+    // A window of the screen's depth blends by _NET_WM_WINDOW_OPACITY, which a
+    // compositing manager reads from the top-level window: the window
+    // manager's frame, where one reparents. Fluxbox does not copy the property
+    // to its frame (openbox does; with none the window is the top level).
+    if (Case.Compositor && !Case.Argb)
+        if (const auto Wm = X11Probe::QueryWindowManager(Probe.Dpy()); Wm.Name == "Fluxbox")
+            GTEST_SKIP() << Wm.Lacks("a window manager that gives its frame the window's _NET_WM_WINDOW_OPACITY");
     if (Case.Compositor) {
         ASSERT_TRUE(Compositor->Start()) << "xcompmgr did not start: " << Compositor->Errors();
     }
