@@ -81,8 +81,7 @@ std::unique_ptr<IBackend> CreateBackend(const std::string& AName) {
 }
 
 // The headless backend shows nothing: a program that ended up there without
-// asking would run invisibly, so it is used only when named. A Wayland session
-// usually has an X server too (Xwayland): its own compositor comes first.
+// asking would run invisibly, so it is used only when named.
 std::unique_ptr<IBackend> CreateBackend() {
     const char* Named = std::getenv("TOVREN_BACKEND");
     if (Named && *Named) return CreateBackend(std::string(Named));
@@ -95,32 +94,24 @@ std::unique_ptr<IBackend> CreateBackend() {
     // X11 first while the Wayland backend takes no input: a Wayland desktop
     // runs X programs through XWayland, and sets DISPLAY for them.
     std::string Reasons;
-    auto Note = [&](const SysUtils::EDisplayError& E) { Reasons += (Reasons.empty() ? "" : "; ") + E.Message(); };
+    auto TryOpen = [&](const char* AName) -> std::unique_ptr<IBackend> {
+        try {
+            return CreateBackend(std::string(AName));
+        } catch (const SysUtils::EDisplayError& E) {
+            Reasons += (Reasons.empty() ? "" : "; ") + E.Message();
+            return nullptr;
+        }
+    };
     const bool HasX11 = static_cast<bool>(FactoryFor("x11"));
     const char* XDisplay = std::getenv("DISPLAY");
     const bool TryX11First = HasX11 && XDisplay && *XDisplay;
-    if (TryX11First) {
-        try {
-            return CreateBackend("x11");
-        } catch (const SysUtils::EDisplayError& E) {
-            Note(E);
-        }
-    }
+    if (TryX11First)
+        if (auto Backend = TryOpen("x11")) return Backend;
     const char* WaylandDisplay = std::getenv("WAYLAND_DISPLAY");
-    if (HasWayland && WaylandDisplay && *WaylandDisplay) {
-        try {
-            return CreateBackend("wayland");
-        } catch (const SysUtils::EDisplayError& E) {
-            Note(E);
-        }
-    }
-    if (HasX11 && !TryX11First) {
-        try {
-            return CreateBackend("x11");
-        } catch (const SysUtils::EDisplayError& E) {
-            Note(E);
-        }
-    }
+    if (HasWayland && WaylandDisplay && *WaylandDisplay)
+        if (auto Backend = TryOpen("wayland")) return Backend;
+    if (HasX11 && !TryX11First)
+        if (auto Backend = TryOpen("x11")) return Backend;
     if (!HasX11 && !HasWayland)
         throw SysUtils::EDisplayError("No display to show windows on: this program has no display backend but "
                                       "'headless'; " + Advice);

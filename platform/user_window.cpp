@@ -134,6 +134,12 @@ void ApplyShowState(const PWindow& W, Backend::TShowState AState, bool AFromDisp
 namespace {
 
 // What the display needs to stand a window of its own for a top-level one.
+// Tells the native window its opacity and colour key (SetLayeredWindowAttributes).
+void SendLayeredAttributes(TWindow& W) {
+    W.Native->SetOpacity(W.Alpha);
+    W.Native->SetColorKey(W.HasColorKey ? std::optional<uint32_t>(KeyPixel(W.ColorKey)) : std::nullopt);
+}
+
 Backend::TTopLevelParams TopLevelParams(const TWindow& W) {
     Backend::TTopLevelParams P;
     P.Window = W.Handle;
@@ -430,8 +436,7 @@ HWND SetParent(HWND AWindow, HWND ANewParent) {
     std::unique_ptr<Backend::IWindow> OldNative;
     if (WillBeTopLevel && !WasTopLevel) {
         W->Native = EnsureBackend().CreateTopLevel(TopLevelParams(*W));
-        if (W->Alpha != 255) W->Native->SetOpacity(W->Alpha);
-        if (W->HasColorKey) W->Native->SetColorKey(KeyPixel(W->ColorKey));
+        if (W->Alpha != 255 || W->HasColorKey) SendLayeredAttributes(*W);
         std::shared_ptr<TBackBuffer> Buffer = NewBackBuffer(W->Width, W->Height);
         TTreeLock Lock = LockTree();
         W->Buffer = std::move(Buffer);
@@ -578,10 +583,7 @@ BOOL SetLayeredWindowAttributes(HWND AWindow, COLORREF AKey, BYTE AAlpha, DWORD 
         if (W->Buffer) W->Buffer->AddDirty(W->Buffer->Target.Bounds());
     }
     State().FlushPending = true;
-    if (W->Native) {
-        W->Native->SetOpacity(W->Alpha);
-        W->Native->SetColorKey(W->HasColorKey ? std::optional<uint32_t>(KeyPixel(W->ColorKey)) : std::nullopt);
-    }
+    if (W->Native) SendLayeredAttributes(*W);
     return TRUE;
 }
 

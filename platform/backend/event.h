@@ -3,6 +3,7 @@
 // event source (event_source.h).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -52,6 +53,26 @@ struct TEvent {
     uint64_t TimeMs = 0;  // monotonic milliseconds
     std::string Message;  // DisplayLost: what happened
 };
+
+// The clock of TEvent::TimeMs: monotonic milliseconds.
+inline uint64_t NowMs() {
+    return uint64_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+// A Configure event: AWindow's new outer bounds, stamped now.
+inline TEvent ConfigureEvent(HWND AWindow, int ALeft, int ATop, int AWidth, int AHeight) {
+    TEvent Event;
+    Event.Kind = TEventKind::Configure;
+    Event.Window = AWindow;
+    Event.Left = ALeft;
+    Event.Top = ATop;
+    Event.Width = AWidth;
+    Event.Height = AHeight;
+    Event.TimeMs = NowMs();
+    return Event;
+}
 
 }  // namespace Windows::Backend
 

@@ -28,12 +28,6 @@ constexpr uint32_t SeatVersion = 5;
 
 }  // namespace
 
-uint64_t NowMs() {
-    return uint64_t(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
-}
-
 TWaylandBackend::TWaylandBackend(const TWaylandOptions& AOptions) {
     FDisplayName = AOptions.Display;
     if (FDisplayName.empty()) {

@@ -18,7 +18,7 @@
 
 namespace Windows::Backend::Wayland {
 
-uint64_t NowMs();
+using Backend::NowMs;
 
 class TWaylandWindow;
 

@@ -92,12 +92,6 @@ void InstallErrorHandlers() {
 
 }  // namespace
 
-uint64_t NowMs() {
-    return uint64_t(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
-}
-
 TErrorTrap::TErrorTrap(Display* ADisplay) : FDisplay(ADisplay), FSavedError(GTrapError) {
     // Errors of earlier requests belong to whoever made them, not to this trap.
     XSync(FDisplay, False);

@@ -33,7 +33,7 @@ inline constexpr TEventKind KindButtonRelease = TEventKind::ButtonRelease;
 
 namespace Windows::Backend::X11 {
 
-uint64_t NowMs();
+using Backend::NowMs;
 
 // A format-32 property (longs, as Xlib returns them); empty when absent or of another type.
 std::vector<unsigned long> ReadProperty32(Display* ADisplay, ::Window AWindow, Atom AProperty, Atom AType);

@@ -702,15 +702,7 @@ void TX11Window::ReportBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     FTop = ATop;
     FWidth = AWidth;
     FHeight = AHeight;
-    TEvent Event;
-    Event.Kind = TEventKind::Configure;
-    Event.Window = FHandle;
-    Event.Left = ALeft;
-    Event.Top = ATop;
-    Event.Width = AWidth;
-    Event.Height = AHeight;
-    Event.TimeMs = NowMs();
-    FOwner->Push(Event);
+    FOwner->Push(ConfigureEvent(FHandle, ALeft, ATop, AWidth, AHeight));
 }
 
 }  // namespace Windows::Backend::X11
