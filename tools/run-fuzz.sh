@@ -37,9 +37,11 @@ for name in "${names[@]}"; do
 done
 
 # -O1 as libFuzzer suggests: fast enough to fuzz, close enough to the source to debug.
+# The fuzzers read files and no display, so neither display backend is built.
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-  -DTOVREN_BUILD_FUZZ=ON -DTOVREN_BUILD_TESTS=OFF -DTOVREN_BUILD_BENCH=OFF -DTOVREN_BUILD_X11=OFF
+  -DTOVREN_BUILD_FUZZ=ON -DTOVREN_BUILD_TESTS=OFF -DTOVREN_BUILD_BENCH=OFF \
+  -DTOVREN_BUILD_X11=OFF -DTOVREN_BUILD_WAYLAND=OFF
 cmake --build "$build" -j2 --target "${targets[@]}"
 
 export ASAN_OPTIONS=detect_leaks=1

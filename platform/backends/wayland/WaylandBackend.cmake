@@ -28,6 +28,11 @@ endif()
 # (private-code: hidden symbols, so that they stay out of the shared library's
 # interface) and the header with its inline request wrappers.
 enable_language(C)
+if(TOVREN_BUILD_FUZZ AND NOT CMAKE_C_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "TOVREN_BUILD_FUZZ compiles the Wayland protocol code with the C compiler, "
+                      "which must be clang too: configure with -DCMAKE_C_COMPILER=clang, "
+                      "or leave the backend out with -DTOVREN_BUILD_WAYLAND=OFF")
+endif()
 set(TOVREN_WAYLAND_INCLUDE_DIR ${PROJECT_BINARY_DIR}/wayland-protocols)
 set(_xdg_header ${TOVREN_WAYLAND_INCLUDE_DIR}/xdg-shell-client-protocol.h)
 set(_xdg_code ${TOVREN_WAYLAND_INCLUDE_DIR}/xdg-shell-protocol.c)
