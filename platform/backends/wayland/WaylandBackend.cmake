@@ -1,18 +1,20 @@
 # The Wayland display backend's sources and what they need; the run-time
 # library compiles them in (see the top-level CMakeLists.txt). Built only when
-# wayland-client, wayland-scanner and wayland-protocols are all there: sets
+# wayland-client, wayland-cursor, xkbcommon, wayland-scanner and
+# wayland-protocols are all there: sets
 # TOVREN_HAVE_WAYLAND, TOVREN_WAYLAND_SOURCES and TOVREN_WAYLAND_INCLUDE_DIR
 # (the protocol headers generated into the build directory).
 set(TOVREN_HAVE_WAYLAND OFF)
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)
-  pkg_check_modules(WaylandClient QUIET IMPORTED_TARGET wayland-client)
+  # One target for the client libraries: the protocol, the cursor themes, the keyboard.
+  pkg_check_modules(WaylandClient QUIET IMPORTED_TARGET wayland-client wayland-cursor xkbcommon)
   pkg_check_modules(WaylandScanner QUIET wayland-scanner)
   pkg_check_modules(WaylandProtocols QUIET wayland-protocols)
 endif()
 if(NOT WaylandClient_FOUND OR NOT WaylandScanner_FOUND OR NOT WaylandProtocols_FOUND)
-  message(STATUS "Wayland backend: not built (needs wayland-client, wayland-scanner and wayland-protocols: "
-                 "install libwayland-dev and wayland-protocols)")
+  message(STATUS "Wayland backend: not built (needs wayland-client, wayland-cursor, xkbcommon, wayland-scanner "
+                 "and wayland-protocols: install libwayland-dev, libxkbcommon-dev and wayland-protocols)")
   return()
 endif()
 pkg_get_variable(TOVREN_WAYLAND_SCANNER wayland-scanner wayland_scanner)
@@ -48,6 +50,7 @@ add_custom_command(OUTPUT ${_xdg_code}
 set(TOVREN_HAVE_WAYLAND ON)
 set(TOVREN_WAYLAND_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/wayland_backend.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wayland_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wayland_present.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wayland_window.cpp
   ${_xdg_header}

@@ -69,6 +69,7 @@ TWaylandBackend::TWaylandBackend(const TWaylandOptions& AOptions) {
 TWaylandBackend::~TWaylandBackend() {
     for (TWaylandWindow* Window : FWindows) Window->Orphan();
     FWindows.clear();
+    FInput.SetSeat(nullptr, 0);
     if (FSeat) {
         if (!FLost && wl_seat_get_version(FSeat) >= WL_SEAT_RELEASE_SINCE_VERSION)
             wl_seat_release(FSeat);
@@ -112,9 +113,9 @@ void TWaylandBackend::OnGlobalRemove(void* AData, wl_registry*, uint32_t AName) 
     auto* Self = static_cast<TWaylandBackend*>(AData);
     // A seat that goes (a keyboard and mouse unplugged) takes its input with it.
     if (Self->FSeat && AName == Self->FSeatName) {
+        Self->FInput.SetSeat(nullptr, 0);
         wl_seat_destroy(Self->FSeat);
         Self->FSeat = nullptr;
-        Self->FSeatCapabilities = 0;
     }
 }
 
@@ -125,8 +126,8 @@ void TWaylandBackend::OnPing(void* AData, xdg_wm_base* AWmBase, uint32_t ASerial
     static_cast<TWaylandBackend*>(AData)->Flush();
 }
 
-void TWaylandBackend::OnSeatCapabilities(void* AData, wl_seat*, uint32_t ACapabilities) {
-    static_cast<TWaylandBackend*>(AData)->FSeatCapabilities = ACapabilities;
+void TWaylandBackend::OnSeatCapabilities(void* AData, wl_seat* ASeat, uint32_t ACapabilities) {
+    static_cast<TWaylandBackend*>(AData)->FInput.SetSeat(ASeat, ACapabilities);
 }
 
 void TWaylandBackend::OnSeatName(void*, wl_seat*, const char*) {}
@@ -140,9 +141,20 @@ std::unique_ptr<IWindow> TWaylandBackend::CreateTopLevel(const TTopLevelParams& 
 
 void TWaylandBackend::Unregister(TWaylandWindow* AWindow) {
     std::erase(FWindows, AWindow);
+    FInput.Forget(AWindow);
     // Events still queued for it would name a window the layer above has let go.
     const HWND Handle = AWindow->Handle();
     std::erase_if(FQueue, [Handle](const TEvent& AEvent) { return AEvent.Window == Handle; });
+}
+
+TWaylandWindow* TWaylandBackend::PopupParent() const {
+    for (auto It = FWindows.rbegin(); It != FWindows.rend(); ++It)
+        if ((*It)->IsPopup()) return *It;
+    for (TWaylandWindow* Candidate : {FInput.KeyboardFocus(), FInput.PointerFocus(), FInput.PressWindow()})
+        if (Candidate && Candidate->Mapped()) return Candidate;
+    for (TWaylandWindow* Window : FWindows)
+        if (Window->Mapped()) return Window;
+    return nullptr;
 }
 
 std::string TWaylandBackend::DescribeError() const {
@@ -219,6 +231,7 @@ bool TWaylandBackend::Pump(int ATimeoutMs, bool AWatchWake) {
 
 bool TWaylandBackend::PollEvent(TEvent& AEvent) {
     if (FQueue.empty() && !FLost) Pump(0, false);
+    if (FQueue.empty() && !FLost) FInput.Repeat();
     if (FQueue.empty() && FLost && !FLostReported) {
         FLostReported = true;
         TEvent Lost;
@@ -243,6 +256,12 @@ void TWaylandBackend::WaitEvents(int ATimeoutMs) {
             const uint64_t Now = NowMs();
             if (Now >= Deadline) return;
             Wait = int(Deadline - Now);
+        }
+        // A held key repeats while we wait.
+        if (!FLost) {
+            FInput.Repeat();
+            if (!FQueue.empty()) return;
+            if (const int Due = FInput.RepeatDueInMs(); Due >= 0 && (Wait < 0 || Due < Wait)) Wait = Due;
         }
         if (FLost) {
             // Nothing will ever arrive; do not spin a caller that waits forever.

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <wayland-client.h>
+#include <wayland-cursor.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include "platform/backend.h"
 #include "platform/backends/wayland/wayland_backend.h"
@@ -20,7 +22,104 @@ namespace Windows::Backend::Wayland {
 
 using Backend::NowMs;
 
+class TWaylandBackend;
 class TWaylandWindow;
+
+// The seat's pointer and keyboard (wayland_input.cpp): their protocol events
+// become the backend's input events for the window they are over or focused
+// on, with keys through xkbcommon and repeated here (compositors only say how
+// fast). Coordinates: surface-local ones are the window's own; screen ones are
+// the window's position as the window layer has it plus those (a Wayland
+// client learns no global positions). Keeps the serial of the latest button
+// press, which popups' grabs and the compositor's moves and resizes need.
+class TWaylandInput {
+public:
+    explicit TWaylandInput(TWaylandBackend& AOwner) : FOwner(AOwner) {}
+    ~TWaylandInput() { SetSeat(nullptr, 0); }
+
+    // The seat and what it has now (null: gone; its devices are let go).
+    void SetSeat(wl_seat* ASeat, uint32_t ACapabilities);
+    // A window that goes or hides: input stops naming it.
+    void Forget(TWaylandWindow* AWindow);
+    // Shows the window's cursor when the pointer is over it.
+    void CursorChanged(TWaylandWindow* AWindow);
+
+    // The latest press of a button that is still down, in that window; 0: none.
+    uint32_t HeldPressSerial(TWaylandWindow* AWindow, int AButton) const;
+    // The serial a popup opened now may grab with: the latest press, when the
+    // latest input came from the pointer; 0 when it came from the keyboard
+    // (a compositor dismisses a popup grabbed with a key's serial at once).
+    uint32_t PopupGrabSerial() const { return FPointerWasLast ? FPressSerial : 0; }
+    // The compositor takes the rest of that press (a move or resize): the
+    // window layer hears the button go up now, as it will not later.
+    void HandOverPress(int AButton);
+    // Until the next press in AWindow: it starts the compositor's move (AMove)
+    // or resize from the bottom-right corner, and goes nowhere else.
+    void ArmPress(TWaylandWindow* AWindow, bool AMove);
+
+    TWaylandWindow* KeyboardFocus() const { return FKeyWindow; }
+    TWaylandWindow* PointerFocus() const { return FPointerWindow; }
+    TWaylandWindow* PressWindow() const { return FPressWindow; }
+    // Where the pointer is, while it is over one of our windows.
+    std::optional<POINT> PointerScreenPos() const;
+
+    // Key repeat: milliseconds until the next repeat is due (-1: none held),
+    // and the repeats due by now.
+    int RepeatDueInMs() const;
+    void Repeat();
+
+    // The protocol's event handlers (the listener tables are in the .cpp).
+    static void OnPointerEnter(void* AData, wl_pointer*, uint32_t ASerial, wl_surface* ASurface, wl_fixed_t AX,
+                               wl_fixed_t AY);
+    static void OnPointerLeave(void* AData, wl_pointer*, uint32_t ASerial, wl_surface* ASurface);
+    static void OnPointerMotion(void* AData, wl_pointer*, uint32_t ATime, wl_fixed_t AX, wl_fixed_t AY);
+    static void OnPointerButton(void* AData, wl_pointer*, uint32_t ASerial, uint32_t ATime, uint32_t AButton,
+                                uint32_t AState);
+    static void OnKeymap(void* AData, wl_keyboard*, uint32_t AFormat, int32_t AFd, uint32_t ASize);
+    static void OnKeyboardEnter(void* AData, wl_keyboard*, uint32_t ASerial, wl_surface* ASurface, wl_array* AKeys);
+    static void OnKeyboardLeave(void* AData, wl_keyboard*, uint32_t ASerial, wl_surface* ASurface);
+    static void OnKey(void* AData, wl_keyboard*, uint32_t ASerial, uint32_t ATime, uint32_t AKey, uint32_t AState);
+    static void OnModifiers(void* AData, wl_keyboard*, uint32_t ASerial, uint32_t ADepressed, uint32_t ALatched,
+                            uint32_t ALocked, uint32_t AGroup);
+    static void OnRepeatInfo(void* AData, wl_keyboard*, int32_t ARate, int32_t ADelay);
+
+private:
+    TEvent PointerEvent(TEventKind AKind) const;
+    void PushKey(uint32_t AKey, bool APressed);
+    unsigned Modifiers() const;
+    void ApplyCursor();
+    void ReleaseDevices();
+    void StopRepeat() { FRepeatKey = 0; }
+
+    TWaylandBackend& FOwner;
+    wl_seat* FSeat = nullptr;
+    wl_pointer* FPointer = nullptr;
+    wl_keyboard* FKeyboard = nullptr;
+    // The pointer: the window it is over, where, and the serial of its entry
+    // (which setting the cursor needs).
+    TWaylandWindow* FPointerWindow = nullptr;
+    uint32_t FEnterSerial = 0;
+    int FPointerX = 0, FPointerY = 0;
+    unsigned FButtons = 0;  // bit (B - 1) for button B down
+    uint32_t FPressSerial = 0;
+    TWaylandWindow* FPressWindow = nullptr;
+    bool FPointerWasLast = false;
+    // A press that starts a move or resize instead of reaching the window.
+    TWaylandWindow* FArmedWindow = nullptr;
+    bool FArmedMove = true;
+    // The cursor: its theme, the surface that shows it, what it shows.
+    wl_cursor_theme* FCursorTheme = nullptr;
+    wl_surface* FCursorSurface = nullptr;
+    int FCursorShown = -1;
+    // The keyboard.
+    xkb_context* FXkb = nullptr;
+    xkb_keymap* FKeymap = nullptr;
+    xkb_state* FKeyState = nullptr;
+    TWaylandWindow* FKeyWindow = nullptr;
+    int FRepeatRate = 25, FRepeatDelay = 600;  // keys a second, ms before the first
+    uint32_t FRepeatKey = 0;  // the evdev code of the key repeating (+8: xkb's), 0 none
+    uint64_t FRepeatNext = 0;
+};
 
 // The connection to the compositor, which is at once the backend's event
 // source and its screen.
@@ -36,6 +135,7 @@ public:
     ~TWaylandBackend() override;
 
     std::string Name() const override { return "wayland"; }
+    std::optional<POINT> CursorPos() override { return FInput.PointerScreenPos(); }
     std::unique_ptr<IWindow> CreateTopLevel(const TTopLevelParams& AParams) override;
     IEventSource& Events() override { return *this; }
     IScreen& Screen() override { return *this; }
@@ -56,6 +156,12 @@ public:
     wl_compositor* Compositor() const { return FCompositor; }
     wl_shm* Shm() const { return FShm; }
     xdg_wm_base* WmBase() const { return FWmBase; }
+    wl_seat* Seat() const { return FSeat; }
+    TWaylandInput& Input() { return FInput; }
+    // The window a popup opened now belongs to: the topmost popup shown, else
+    // the window with the keyboard, the pointer or the latest press; null: none.
+    TWaylandWindow* PopupParent() const;
+    const std::vector<TWaylandWindow*>& Windows() const { return FWindows; }
     bool Lost() const { return FLost; }
     bool HasDamageBuffer() const { return FCompositorVersion >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION; }
     void Push(const TEvent& AEvent) { FQueue.push_back(AEvent); }
@@ -91,10 +197,10 @@ private:
     uint32_t FCompositorVersion = 0;
     wl_shm* FShm = nullptr;
     xdg_wm_base* FWmBase = nullptr;
-    // Input comes later: the seat is bound and its capabilities noted, nothing more.
+    // The first seat (a compositor with several is rare) and its devices.
     wl_seat* FSeat = nullptr;
     uint32_t FSeatName = 0;
-    uint32_t FSeatCapabilities = 0;
+    TWaylandInput FInput{*this};
     int FWakeFd = -1;
     bool FLost = false;
     bool FLostReported = false;
@@ -170,8 +276,18 @@ public:
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void SetTitle(const std::string& ATitle) override;
     void SetShowState(TShowState AState) override;
+    void SetCursor(TCursorShape AShape) override;
+    bool BeginPointerMoveSize(TMoveSizeHandle AHandle, int AButton, POINT AScreen) override;
+    bool BeginKeyboardMoveSize(bool AMove) override;
 
     HWND Handle() const { return FHandle; }
+    TCursorShape Cursor() const { return FCursor; }
+    // Shown with a role: a toplevel, or a popup whose parent is on screen.
+    bool Mapped() const { return FXdgSurface != nullptr; }
+    bool IsPopup() const { return FXdgPopup != nullptr; }
+    bool PopupGrabbed() const { return FPopupGrabbed; }
+    POINT Origin() const { return POINT{FLeft, FTop}; }
+    xdg_toplevel* Toplevel() const { return FToplevel; }
     TWaylandBackend* Owner() const { return FOwner; }
     wl_surface* Surface() const { return FSurface; }
     // Requests to the surface still make sense.
@@ -187,9 +303,16 @@ public:
     static void OnToplevelConfigure(void* AData, xdg_toplevel* AToplevel, int32_t AWidth, int32_t AHeight,
                                     wl_array* AStates);
     static void OnToplevelClose(void* AData, xdg_toplevel* AToplevel);
+    static void OnPopupConfigure(void* AData, xdg_popup* APopup, int32_t AX, int32_t AY, int32_t AWidth,
+                                 int32_t AHeight);
+    static void OnPopupDone(void* AData, xdg_popup* APopup);
+    static void OnPopupRepositioned(void* AData, xdg_popup* APopup, uint32_t AToken);
 
 private:
     void CreateRole();
+    // A popup's role under its parent, placed where the window layer put it.
+    bool CreatePopupRole();
+    xdg_positioner* Positioner() const;
     void DestroyRole();
     void ReportBounds(int ALeft, int ATop, int AWidth, int AHeight);
     void ReportState(TShowState AState);
@@ -201,6 +324,15 @@ private:
     wl_surface* FSurface = nullptr;
     xdg_surface* FXdgSurface = nullptr;
     xdg_toplevel* FToplevel = nullptr;
+    // A popup (menus): its role and the window it is placed against.
+    bool FWantsPopup = false;
+    xdg_popup* FXdgPopup = nullptr;
+    TWaylandWindow* FParent = nullptr;
+    bool FPopupGrabbed = false;
+    uint32_t FRepositionToken = 0;
+    int FPopupX = 0, FPopupY = 0;  // the latest xdg_popup.configure, relative to the parent
+    bool FPopupPlaced = false;
+    TCursorShape FCursor = TCursorShape::Arrow;
     bool FShown = false;
     bool FConfigured = false;  // a configure came since the window was last shown
     // The configure being answered: acknowledged with the first commit of the

@@ -27,6 +27,8 @@ namespace Windows::Backend::Wayland {
 
 namespace {
 
+const xdg_popup_listener PopupListener = {&TWaylandWindow::OnPopupConfigure, &TWaylandWindow::OnPopupDone,
+                                          &TWaylandWindow::OnPopupRepositioned};
 const xdg_surface_listener SurfaceListener = {&TWaylandWindow::OnSurfaceConfigure};
 const xdg_toplevel_listener ToplevelListener = [] {
     xdg_toplevel_listener L{};
@@ -43,14 +45,15 @@ TWaylandWindow::TWaylandWindow(TWaylandBackend& AOwner, const TTopLevelParams& A
     : FOwner(&AOwner),
       FHandle(AParams.Window),
       FTitle(AParams.Title),
+      FWantsPopup(AParams.Popup),
       FLeft(AParams.Left),
       FTop(AParams.Top),
       FWidth(ClampSize(AParams.Width)),
       FHeight(ClampSize(AParams.Height)) {
-    // Popups (menus) are shown as toplevels of their own for now: xdg_popup
-    // needs the serial of the input that opened them, and input comes later.
     FSurface = wl_compositor_create_surface(AOwner.Compositor());
     if (!FSurface) throw SysUtils::Exception("The Wayland compositor refused to create a surface");
+    // Input events name the surface: this is how they find the window.
+    wl_surface_set_user_data(FSurface, this);
     FNormal = RECT{FLeft, FTop, FWidth, FHeight};
 }
 
@@ -74,13 +77,67 @@ void TWaylandWindow::Orphan() {
 void TWaylandWindow::CreateRole() {
     FXdgSurface = xdg_wm_base_get_xdg_surface(FOwner->WmBase(), FSurface);
     xdg_surface_add_listener(FXdgSurface, &SurfaceListener, this);
+    // A popup with no window of ours on screen to belong to is a toplevel.
+    if (FWantsPopup && CreatePopupRole()) return;
     FToplevel = xdg_surface_get_toplevel(FXdgSurface);
     xdg_toplevel_add_listener(FToplevel, &ToplevelListener, this);
     xdg_toplevel_set_title(FToplevel, FTitle.c_str());
     xdg_toplevel_set_app_id(FToplevel, program_invocation_short_name);
 }
 
+// Popups are placed against their parent: the anchor is the popup's corner in
+// the parent's coordinates as the window layer has both, so that the popup
+// shows where the layer put it. The compositor may not move it (the layer
+// keeps menus on the screen itself, and hit-tests them where it put them).
+xdg_positioner* TWaylandWindow::Positioner() const {
+    xdg_positioner* Positioner = xdg_wm_base_create_positioner(FOwner->WmBase());
+    const POINT Parent = FParent->Origin();
+    xdg_positioner_set_size(Positioner, FWidth, FHeight);
+    xdg_positioner_set_anchor_rect(Positioner, FLeft - Parent.x, FTop - Parent.y, 1, 1);
+    xdg_positioner_set_anchor(Positioner, XDG_POSITIONER_ANCHOR_TOP_LEFT);
+    xdg_positioner_set_gravity(Positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
+    xdg_positioner_set_constraint_adjustment(Positioner, XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_NONE);
+    return Positioner;
+}
+
+bool TWaylandWindow::CreatePopupRole() {
+    FParent = FOwner->PopupParent();
+    if (!FParent || FParent == this) {
+        FParent = nullptr;
+        return false;
+    }
+    xdg_positioner* Positioner = this->Positioner();
+    FXdgPopup = xdg_surface_get_popup(FXdgSurface, FParent->FXdgSurface, Positioner);
+    xdg_positioner_destroy(Positioner);
+    xdg_popup_add_listener(FXdgPopup, &PopupListener, this);
+    FPopupPlaced = false;
+    // A menu opened by a click takes the input while it is up (a click
+    // elsewhere dismisses it); one opened by a key cannot: a compositor ends a
+    // grab with a key's serial at once. A grabbing popup's child grabs too,
+    // and only a grabbing popup's may.
+    const uint32_t Serial = FOwner->Input().PopupGrabSerial();
+    FPopupGrabbed = Serial != 0 && FOwner->Seat() && (!FParent->IsPopup() || FParent->PopupGrabbed());
+    if (FPopupGrabbed) xdg_popup_grab(FXdgPopup, FOwner->Seat(), Serial);
+    return true;
+}
+
 void TWaylandWindow::DestroyRole() {
+    // Popups go before the window they belong to.
+    if (FXdgSurface) {
+        for (TWaylandWindow* Child : std::vector<TWaylandWindow*>(FOwner->Windows()))
+            if (Child->FParent == this && Child->FXdgPopup) {
+                Child->Hide();
+                TEvent Gone;
+                Gone.Kind = TEventKind::Destroyed;
+                Gone.Window = Child->FHandle;
+                Gone.TimeMs = NowMs();
+                FOwner->Push(Gone);
+            }
+    }
+    if (FXdgPopup) xdg_popup_destroy(FXdgPopup);
+    FXdgPopup = nullptr;
+    FParent = nullptr;
+    FPopupGrabbed = false;
     if (FToplevel) xdg_toplevel_destroy(FToplevel);
     if (FXdgSurface) xdg_surface_destroy(FXdgSurface);
     FToplevel = nullptr;
@@ -95,11 +152,11 @@ void TWaylandWindow::Show() {
     CreateRole();
     // Asked for while hidden, or hidden while maximized: the window is
     // configured maximized from the start.
-    if (FInitialState == TShowState::Maximized || FState == TShowState::Maximized)
+    if (FToplevel && (FInitialState == TShowState::Maximized || FState == TShowState::Maximized))
         xdg_toplevel_set_maximized(FToplevel);
     // The first commit has no buffer: it asks the compositor for a configure.
     wl_surface_commit(FSurface);
-    if (FInitialState == TShowState::Minimized || FState == TShowState::Minimized) {
+    if (FToplevel && (FInitialState == TShowState::Minimized || FState == TShowState::Minimized)) {
         xdg_toplevel_set_minimized(FToplevel);
         ReportState(TShowState::Minimized);
     }
@@ -112,10 +169,11 @@ void TWaylandWindow::Hide() {
     FShown = false;
     // Without a buffer the surface is unmapped; without its role it can take
     // one again when shown (an xdg_surface needs a surface with no buffer).
+    DestroyRole();
     FPresenter.Close();
     wl_surface_attach(FSurface, nullptr, 0, 0);
     wl_surface_commit(FSurface);
-    DestroyRole();
+    FOwner->Input().Forget(this);
     FOwner->Flush();
 }
 
@@ -130,7 +188,15 @@ void TWaylandWindow::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     }
     // Nobody on Wayland learns or sets where a window is: the position stays
     // what the layer says. The size is ours; the next present shows it.
+    const bool Moved = ALeft != FLeft || ATop != FTop;
     ReportBounds(ALeft, ATop, ClampSize(AWidth), ClampSize(AHeight));
+    // A popup is the exception: it is placed against its parent.
+    if (Moved && FXdgPopup && xdg_popup_get_version(FXdgPopup) >= XDG_POPUP_REPOSITION_SINCE_VERSION) {
+        xdg_positioner* Positioner = this->Positioner();
+        xdg_popup_reposition(FXdgPopup, Positioner, ++FRepositionToken);
+        xdg_positioner_destroy(Positioner);
+        FOwner->Flush();
+    }
 }
 
 void TWaylandWindow::SetTitle(const std::string& ATitle) {
@@ -141,7 +207,7 @@ void TWaylandWindow::SetTitle(const std::string& ATitle) {
 }
 
 void TWaylandWindow::SetShowState(TShowState AState) {
-    if (!Alive()) return;
+    if (!Alive() || (FShown && !FToplevel)) return;
     if (!FShown) {
         FInitialState = AState;
         return;
@@ -168,6 +234,63 @@ void TWaylandWindow::SetShowState(TShowState AState) {
     }
     FOwner->Flush();
 }
+
+void TWaylandWindow::SetCursor(TCursorShape AShape) {
+    if (AShape == FCursor) return;
+    FCursor = AShape;
+    if (Alive()) FOwner->Input().CursorChanged(this);
+}
+
+// The compositor moves or sizes the window, following the press that is
+// still down; nothing tells us where the window went (the layer keeps its
+// position), only a new size comes back (in the configures).
+bool TWaylandWindow::BeginPointerMoveSize(TMoveSizeHandle AHandle, int AButton, POINT) {
+    if (!Alive() || !FToplevel || !FOwner->Seat()) return false;
+    const uint32_t Serial = FOwner->Input().HeldPressSerial(this, AButton);
+    if (!Serial) return false;
+    if (AHandle == TMoveSizeHandle::Move) {
+        xdg_toplevel_move(FToplevel, FOwner->Seat(), Serial);
+    } else {
+        static constexpr xdg_toplevel_resize_edge Edges[] = {
+            XDG_TOPLEVEL_RESIZE_EDGE_TOP_LEFT,    XDG_TOPLEVEL_RESIZE_EDGE_TOP,         XDG_TOPLEVEL_RESIZE_EDGE_TOP_RIGHT,
+            XDG_TOPLEVEL_RESIZE_EDGE_RIGHT,       XDG_TOPLEVEL_RESIZE_EDGE_BOTTOM_RIGHT, XDG_TOPLEVEL_RESIZE_EDGE_BOTTOM,
+            XDG_TOPLEVEL_RESIZE_EDGE_BOTTOM_LEFT, XDG_TOPLEVEL_RESIZE_EDGE_LEFT};
+        xdg_toplevel_resize(FToplevel, FOwner->Seat(), Serial, Edges[size_t(AHandle)]);
+    }
+    FOwner->Input().HandOverPress(AButton);
+    FOwner->Flush();
+    return true;
+}
+
+// No protocol moves or sizes a window by the keyboard. Move becomes a
+// click-to-move mode: the next press in the window starts the compositor's
+// move. Size is left to the caller's own loop (which can only change the
+// size: right and bottom edges).
+bool TWaylandWindow::BeginKeyboardMoveSize(bool AMove) {
+    if (!AMove || !Alive() || !FToplevel || !FOwner->Seat()) return false;
+    FOwner->Input().ArmPress(this, true);
+    return true;
+}
+
+void TWaylandWindow::OnPopupConfigure(void* AData, xdg_popup*, int32_t AX, int32_t AY, int32_t, int32_t) {
+    auto* Self = static_cast<TWaylandWindow*>(AData);
+    Self->FPopupX = AX;
+    Self->FPopupY = AY;
+    Self->FPopupPlaced = true;
+}
+
+// The compositor dismissed the popup (a click outside the program's windows):
+// to the window layer the window is gone.
+void TWaylandWindow::OnPopupDone(void* AData, xdg_popup*) {
+    auto* Self = static_cast<TWaylandWindow*>(AData);
+    TEvent Event;
+    Event.Kind = TEventKind::Destroyed;
+    Event.Window = Self->FHandle;
+    Event.TimeMs = NowMs();
+    Self->FOwner->Push(Event);
+}
+
+void TWaylandWindow::OnPopupRepositioned(void*, xdg_popup*, uint32_t) {}
 
 void TWaylandWindow::OnToplevelConfigure(void* AData, xdg_toplevel*, int32_t AWidth, int32_t AHeight,
                                          wl_array* AStates) {
@@ -199,7 +322,13 @@ void TWaylandWindow::OnConfigure(uint32_t ASerial) {
     FAckSerial = ASerial;
     FAckPending = true;
     FAckWidth = FAckHeight = 0;
-    if (FNextMaximized) {
+    if (FXdgPopup) {
+        // Where the compositor put the popup, in the layer's coordinates.
+        if (FPopupPlaced && FParent) {
+            const POINT Parent = FParent->Origin();
+            ReportBounds(Parent.x + FPopupX, Parent.y + FPopupY, FWidth, FHeight);
+        }
+    } else if (FNextMaximized) {
         const int Width = FNextWidth > 0 ? FNextWidth : FWidth, Height = FNextHeight > 0 ? FNextHeight : FHeight;
         if (FState != TShowState::Maximized) ReportState(TShowState::Maximized);
         // A maximized window fills the output, whose corner is the origin.
