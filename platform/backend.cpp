@@ -91,8 +91,8 @@ std::unique_ptr<IBackend> CreateBackend() {
         (HasWayland ? ", or WAYLAND_DISPLAY to a Wayland compositor's socket (for example WAYLAND_DISPLAY=wayland-0)"
                     : "") +
         ", or TOVREN_BACKEND=headless to run without a display";
-    // X11 first while the Wayland backend takes no input: a Wayland desktop
-    // runs X programs through XWayland, and sets DISPLAY for them.
+    // Wayland first where a compositor answers (a Wayland desktop sets DISPLAY
+    // too, for XWayland), then X11.
     std::string Reasons;
     auto TryOpen = [&](const char* AName) -> std::unique_ptr<IBackend> {
         try {
@@ -103,14 +103,10 @@ std::unique_ptr<IBackend> CreateBackend() {
         }
     };
     const bool HasX11 = static_cast<bool>(FactoryFor("x11"));
-    const char* XDisplay = std::getenv("DISPLAY");
-    const bool TryX11First = HasX11 && XDisplay && *XDisplay;
-    if (TryX11First)
-        if (auto Backend = TryOpen("x11")) return Backend;
     const char* WaylandDisplay = std::getenv("WAYLAND_DISPLAY");
     if (HasWayland && WaylandDisplay && *WaylandDisplay)
         if (auto Backend = TryOpen("wayland")) return Backend;
-    if (HasX11 && !TryX11First)
+    if (HasX11)
         if (auto Backend = TryOpen("x11")) return Backend;
     if (!HasX11 && !HasWayland)
         throw SysUtils::EDisplayError("No display to show windows on: this program has no display backend but "

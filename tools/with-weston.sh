@@ -77,6 +77,8 @@ fi
 export XDG_RUNTIME_DIR="$runtime"
 export WAYLAND_DISPLAY="$socket"
 export TOVREN_WESTON_LOG="$workdir/weston.log"
+# Nothing of the command's goes to an X display by mistake.
+unset DISPLAY
 status=0
 "$@" || status=$?
 exit "$status"

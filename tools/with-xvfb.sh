@@ -65,6 +65,9 @@ if [ -z "$display" ]; then
   exit 1
 fi
 export DISPLAY="$display"
+# The command runs on this display, also in a Wayland session (a program of
+# ours takes a Wayland compositor first).
+unset WAYLAND_DISPLAY
 
 start_openbox() {
   # A minimal configuration: no desktop margins, windows placed where asked, and

@@ -19,10 +19,10 @@ TEST(WaylandConnection, ASocketThatDoesNotAnswerSaysWhich) {
     }
 }
 
-// The registry's choice without TOVREN_BACKEND: X11 where DISPLAY opens, else
-// Wayland when WAYLAND_DISPLAY names a compositor that answers; when nothing
+// The registry's choice without TOVREN_BACKEND: Wayland when WAYLAND_DISPLAY
+// names a compositor that answers, else X11 where DISPLAY opens; when nothing
 // answers, one error that gives every reason and says what to set.
-TEST(WaylandConnection, IsTheDefaultWhereWaylandDisplayIsSetAndNoXDisplayOpens) {
+TEST(WaylandConnection, IsTheDefaultWhereWaylandDisplayIsSet) {
     TOVREN_NEED_COMPOSITOR();
     TScopedEnv Named("TOVREN_BACKEND", nullptr);
     {
