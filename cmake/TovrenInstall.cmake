@@ -24,6 +24,13 @@ if(TARGET tovren-palette)
   install(TARGETS tovren-palette RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
+# Everything the install rules copy, built without the tests and benchmarks:
+# `cmake --build <dir> --target tovren_installable` before `cmake --install <dir>`.
+add_custom_target(tovren_installable DEPENDS ${_tovren_installed})
+if(TARGET tovren-palette)
+  add_dependencies(tovren_installable tovren-palette)
+endif()
+
 # Public headers only: the layers' own internals stay behind.
 foreach(_dir classlib platform frame thread controlmenu morphbitbutton package)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${_dir}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tovren/${_dir}
@@ -55,5 +62,14 @@ if(TOVREN_HAVE_WAYLAND)
   string(STRIP "${TOVREN_PC_REQUIRES} wayland-client wayland-cursor xkbcommon" TOVREN_PC_REQUIRES)
 endif()
 get_property(TOVREN_PC_KEEP GLOBAL PROPERTY TOVREN_PC_KEEP)
+# The prefix as seen from the .pc file's own directory, so that the package
+# found there is the one installed with it, wherever `cmake --install --prefix`
+# put it.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(TOVREN_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH _pc_up "/p/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/p")
+  set(TOVREN_PC_PREFIX "\${pcfiledir}/${_pc_up}")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/tovren.pc.in ${PROJECT_BINARY_DIR}/tovren.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/tovren.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -21,10 +21,11 @@ prefix="$work/prefix"
 rm -rf "$work"
 mkdir -p "$work"
 
-cmake -S . -B "$work/tovren" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
-  -DTOVREN_BUILD_TESTS=OFF -DTOVREN_BUILD_BENCH=OFF -DTOVREN_BUILD_EXAMPLES=OFF
-cmake --build "$work/tovren"
-cmake --install "$work/tovren"
+# The Release build of the release preset (which tools/demo.sh builds the demo
+# in too): only what gets installed.
+cmake --preset release >/dev/null
+cmake --build --preset release --target tovren_installable
+cmake --install build/release --prefix "$prefix"
 
 for header in "$prefix"/include/tovren/platform/*_internal.h "$prefix"/include/tovren/platform/text \
               "$prefix"/include/tovren/platform/menu; do
@@ -84,6 +85,12 @@ for program in "$work/build-installed/skinned_window" "$work/build-subdir/skinne
 done
 
 PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --exists --print-errors tovren
+# The package found is the one under the prefix it was installed to.
+pc_include="$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --variable=includedir tovren)"
+if [ "$(realpath "$pc_include")" != "$(realpath "$prefix/include")" ]; then
+  echo "check-consumer: pkg-config's includedir is $pc_include, not under $prefix" >&2
+  exit 1
+fi
 # Linking by hand keeps the units' class registrations too.
 if ! PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --libs tovren | grep -q -- "--undefined=tovren_unit_controlmenu"; then
   echo "check-consumer: pkg-config --libs tovren does not keep the units' registrations" >&2

@@ -3,7 +3,8 @@
 #   tools/run-tests.sh            the Debug build
 #   tools/run-tests.sh asan       unit and stress tests under AddressSanitizer + UndefinedBehaviorSanitizer
 #   tools/run-tests.sh tsan       thread, morph and stress tests under ThreadSanitizer
-#                                 (every test: ctest --test-dir build/tsan after this)
+#                                 (the build preset builds only those; every test:
+#                                 cmake --build build/tsan && ctest --test-dir build/tsan)
 #   tools/run-tests.sh wm-matrix  the x11 tests of the Debug build again, on private
 #                                 Xvfbs under fluxbox and with no window manager at
 #                                 all (TOVREN_WM, tools/with-xvfb.sh)

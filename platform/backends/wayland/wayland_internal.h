@@ -216,6 +216,7 @@ struct TShmBuffer {
     size_t Size = 0;
     int Width = 0, Height = 0;
     size_t Stride = 0;
+    uint32_t Format = WL_SHM_FORMAT_XRGB8888;  // ARGB8888 for a translucent window's pixels
     // The compositor holds it (committed and not yet released): not to be written.
     bool Busy = false;
     // What changed in the window since this buffer was last written: copied
@@ -245,6 +246,9 @@ public:
     bool Shows(int AWidth, int AHeight) const { return FShownWidth == AWidth && FShownHeight == AHeight; }
     // The window went (hidden, destroyed, connection lost): frees the buffers.
     void Close();
+    // The window's opacity or colour key changed: every pixel is written anew
+    // (the window layer presents the whole window next).
+    void PixelsChanged();
 
     // The protocol's event handlers.
     static void OnRelease(void* AData, wl_buffer* ABuffer);
@@ -277,11 +281,19 @@ public:
     void SetTitle(const std::string& ATitle) override;
     void SetShowState(TShowState AState) override;
     void SetCursor(TCursorShape AShape) override;
+    void SetOpacity(uint8_t AAlpha) override;
+    void SetColorKey(std::optional<uint32_t> AKey) override;
+    void SetShape(const std::vector<RECT>* ARects) override;
     bool BeginPointerMoveSize(TMoveSizeHandle AHandle, int AButton, POINT AScreen) override;
     bool BeginKeyboardMoveSize(bool AMove) override;
 
     HWND Handle() const { return FHandle; }
     TCursorShape Cursor() const { return FCursor; }
+    // Pixels with alpha: a window less than opaque, or with a colour key, is
+    // presented premultiplied in ARGB8888 buffers (the key's pixels clear).
+    bool Translucent() const { return FOpacity < 255 || FColorKey.has_value(); }
+    uint8_t Opacity() const { return FOpacity; }
+    const std::optional<uint32_t>& ColorKey() const { return FColorKey; }
     // Shown with a role: a toplevel, or a popup whose parent is on screen.
     bool Mapped() const { return FXdgSurface != nullptr; }
     bool IsPopup() const { return FXdgPopup != nullptr; }
@@ -333,6 +345,8 @@ private:
     int FPopupX = 0, FPopupY = 0;  // the latest xdg_popup.configure, relative to the parent
     bool FPopupPlaced = false;
     TCursorShape FCursor = TCursorShape::Arrow;
+    uint8_t FOpacity = 255;
+    std::optional<uint32_t> FColorKey;
     bool FShown = false;
     bool FConfigured = false;  // a configure came since the window was last shown
     // The configure being answered: acknowledged with the first commit of the

@@ -1,6 +1,7 @@
 // A window's presenter: our 0x00RRGGBB rows copied into wl_shm buffers
-// (XRGB8888, which is the same layout in memory on a little-endian machine),
-// attached to the window's surface with the changed rectangles as damage.
+// (XRGB8888, which is the same layout in memory on a little-endian machine;
+// ARGB8888, premultiplied, for a translucent window), attached to the
+// window's surface with the changed rectangles as damage.
 #include "platform/backends/wayland/wayland_internal.h"
 
 #include <sys/mman.h>
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+
+#include "platform/backends/pixels_internal.h"
 
 namespace Windows::Backend::Wayland {
 
@@ -39,12 +42,20 @@ void AddRects(std::vector<RECT>& ATo, const std::vector<RECT>& ARects) {
 }
 
 // The X byte is set: a compositor that reads the buffer as ARGB (a screenshot)
-// must find it opaque.
-void CopyRect(const TPixelView& AFrom, TShmBuffer& ATo, const RECT& ARect) {
+// must find it opaque. A translucent window's pixels are premultiplied by its
+// opacity, and clear where they have its colour key.
+void CopyRect(const TPixelView& AFrom, TShmBuffer& ATo, const RECT& ARect, const TWaylandWindow& AWindow) {
+    const bool Translucent = AWindow.Translucent();
+    const unsigned Alpha = AWindow.Opacity();
+    const std::optional<uint32_t>& Key = AWindow.ColorKey();
     for (LONG Y = ARect.top; Y < ARect.bottom; ++Y) {
         const auto* Src = reinterpret_cast<const uint32_t*>(AFrom.Row(int(Y))) + ARect.left;
         auto* Dst = reinterpret_cast<uint32_t*>(ATo.Data + size_t(Y) * ATo.Stride) + ARect.left;
-        for (LONG X = 0; X < ARect.right - ARect.left; ++X) Dst[X] = Src[X] | 0xFF000000u;
+        const LONG Width = ARect.right - ARect.left;
+        if (Translucent)
+            for (LONG X = 0; X < Width; ++X) Dst[X] = Premultiplied(Src[X], Alpha, Key);
+        else
+            for (LONG X = 0; X < Width; ++X) Dst[X] = Src[X] | 0xFF000000u;
     }
 }
 
@@ -57,6 +68,7 @@ std::unique_ptr<TShmBuffer> TWaylandPresenter::CreateBuffer(int AWidth, int AHei
     Buffer->Height = AHeight;
     Buffer->Stride = size_t(AWidth) * 4;
     Buffer->Size = Buffer->Stride * size_t(AHeight);
+    Buffer->Format = FWindow.Translucent() ? WL_SHM_FORMAT_ARGB8888 : WL_SHM_FORMAT_XRGB8888;
     const int Fd = memfd_create("tovren-wayland", MFD_CLOEXEC);
     if (Fd < 0) return nullptr;
     if (ftruncate(Fd, off_t(Buffer->Size)) != 0) {
@@ -71,7 +83,7 @@ std::unique_ptr<TShmBuffer> TWaylandPresenter::CreateBuffer(int AWidth, int AHei
     Buffer->Data = static_cast<uint8_t*>(Data);
     wl_shm_pool* Pool = wl_shm_create_pool(Owner.Shm(), Fd, int32_t(Buffer->Size));
     Buffer->Buffer =
-        wl_shm_pool_create_buffer(Pool, 0, AWidth, AHeight, int32_t(Buffer->Stride), WL_SHM_FORMAT_XRGB8888);
+        wl_shm_pool_create_buffer(Pool, 0, AWidth, AHeight, int32_t(Buffer->Stride), Buffer->Format);
     // The buffer keeps the pool's memory; the compositor has its own mapping.
     wl_shm_pool_destroy(Pool);
     close(Fd);
@@ -97,6 +109,11 @@ void TWaylandPresenter::Close() {
     FKeptDamage.clear();
 }
 
+void TWaylandPresenter::PixelsChanged() {
+    for (auto& Buffer : FBuffers) Buffer->Stale.assign(1, RECT{0, 0, Buffer->Width, Buffer->Height});
+    if (FKept) FKeptDamage.assign(1, RECT{0, 0, FKept->Width, FKept->Height});
+}
+
 void TWaylandPresenter::OnRelease(void* AData, wl_buffer*) { static_cast<TShmBuffer*>(AData)->Busy = false; }
 
 void TWaylandPresenter::OnFrameDone(void* AData, wl_callback* ACallback, uint32_t) {
@@ -106,10 +123,12 @@ void TWaylandPresenter::OnFrameDone(void* AData, wl_callback* ACallback, uint32_
     Self->CommitKept();
 }
 
-// A buffer of that size the compositor does not hold: the kept one, a free
-// one, or a new one. Buffers of another size go once free.
+// A buffer of that size and the window's format the compositor does not
+// hold: the kept one, a free one, or a new one. Buffers of another size or
+// format go once free.
 TShmBuffer* TWaylandPresenter::Acquire(int AWidth, int AHeight) {
-    if (FKept && FKept->Width == AWidth && FKept->Height == AHeight) return FKept;
+    const uint32_t Format = FWindow.Translucent() ? WL_SHM_FORMAT_ARGB8888 : WL_SHM_FORMAT_XRGB8888;
+    if (FKept && FKept->Width == AWidth && FKept->Height == AHeight && FKept->Format == Format) return FKept;
     if (FKept) {
         // Kept at a size the window no longer has: the next one replaces it.
         FKept = nullptr;
@@ -117,13 +136,14 @@ TShmBuffer* TWaylandPresenter::Acquire(int AWidth, int AHeight) {
     }
     const uint64_t Deadline = NowMs() + ReleaseWaitMs;
     for (;;) {
-        std::erase_if(FBuffers, [this, AWidth, AHeight](const std::unique_ptr<TShmBuffer>& B) {
-            if (B->Busy || (B->Width == AWidth && B->Height == AHeight)) return false;
+        std::erase_if(FBuffers, [this, AWidth, AHeight, Format](const std::unique_ptr<TShmBuffer>& B) {
+            if (B->Busy || (B->Width == AWidth && B->Height == AHeight && B->Format == Format)) return false;
             DestroyBuffer(*B);
             return true;
         });
         for (auto& Buffer : FBuffers)
-            if (!Buffer->Busy) return Buffer.get();
+            if (!Buffer->Busy && Buffer->Format == Format && Buffer->Width == AWidth && Buffer->Height == AHeight)
+                return Buffer.get();
         if (FBuffers.size() < MaxBuffers) {
             auto Buffer = CreateBuffer(AWidth, AHeight);
             if (!Buffer) return nullptr;
@@ -154,8 +174,8 @@ void TWaylandPresenter::Present(const TPixelView& ABuffer, const std::vector<REC
     TShmBuffer* Target = Acquire(ABuffer.Width, ABuffer.Height);
     if (!Target) return;
     // The buffer gets what changed since it was last written, and what changes now.
-    for (const RECT& R : Target->Stale) CopyRect(ABuffer, *Target, R);
-    for (const RECT& R : Rects) CopyRect(ABuffer, *Target, R);
+    for (const RECT& R : Target->Stale) CopyRect(ABuffer, *Target, R, FWindow);
+    for (const RECT& R : Rects) CopyRect(ABuffer, *Target, R, FWindow);
     Target->Stale.clear();
     for (auto& Other : FBuffers) {
         if (Other.get() == Target) continue;

@@ -235,6 +235,33 @@ void TWaylandWindow::SetShowState(TShowState AState) {
     FOwner->Flush();
 }
 
+void TWaylandWindow::SetOpacity(uint8_t AAlpha) {
+    if (AAlpha == FOpacity) return;
+    FOpacity = AAlpha;
+    FPresenter.PixelsChanged();
+}
+
+void TWaylandWindow::SetColorKey(std::optional<uint32_t> AKey) {
+    if (AKey) *AKey &= 0x00FFFFFF;
+    if (AKey == FColorKey) return;
+    FColorKey = AKey;
+    FPresenter.PixelsChanged();
+}
+
+// The shape's pixels are clear already (the colour key's); the input region
+// lets clicks elsewhere through to what lies below. Applies with the next commit.
+void TWaylandWindow::SetShape(const std::vector<RECT>* ARects) {
+    if (!Alive()) return;
+    if (!ARects) {
+        wl_surface_set_input_region(FSurface, nullptr);
+        return;
+    }
+    wl_region* Region = wl_compositor_create_region(FOwner->Compositor());
+    for (const RECT& R : *ARects) wl_region_add(Region, R.left, R.top, R.right - R.left, R.bottom - R.top);
+    wl_surface_set_input_region(FSurface, Region);
+    wl_region_destroy(Region);
+}
+
 void TWaylandWindow::SetCursor(TCursorShape AShape) {
     if (AShape == FCursor) return;
     FCursor = AShape;

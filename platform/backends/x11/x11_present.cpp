@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/backends/pixels_internal.h"
+
 namespace Windows::Backend::X11 {
 
 namespace {
@@ -38,20 +40,6 @@ bool SameLayout(const XImage& AImage, const TPixelFormat& AFormat) {
     return AImage.bits_per_pixel == 32 && AImage.byte_order == HostByteOrder && AFormat.RedMask == 0xFF0000 &&
            AFormat.GreenMask == 0xFF00 && AFormat.BlueMask == 0xFF &&
            (AFormat.AlphaMask == 0 || AFormat.AlphaMask == 0xFF000000);
-}
-
-// One 0x00RRGGBB pixel of a window at opacity AAlpha as premultiplied
-// 0xAARRGGBB: nothing at all (0) where it is the colour key.
-uint32_t Premultiplied(uint32_t AColor, unsigned AAlpha, const std::optional<uint32_t>& AKey) {
-    AColor &= 0x00FFFFFF;
-    if (AKey && AColor == *AKey) return 0;
-    if (AAlpha == 255) return 0xFF000000 | AColor;
-    // C * A / 255, rounded.
-    auto Scale = [AAlpha](uint32_t C) {
-        const uint32_t T = C * AAlpha + 128;
-        return (T + (T >> 8)) >> 8;
-    };
-    return AAlpha << 24 | Scale(AColor >> 16) << 16 | Scale((AColor >> 8) & 0xFF) << 8 | Scale(AColor & 0xFF);
 }
 
 }  // namespace

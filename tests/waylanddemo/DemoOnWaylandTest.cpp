@@ -1,0 +1,159 @@
+// LustrelDemo itself, run as a separate process on the compositor with the
+// Wayland backend and driven through the test seat as a user would: what it
+// shows (the pictures the X11 tour saved, to the pixel), what its caption
+// buttons do, its control menu as a popup, and Move from that menu.
+#include "../wayland/WaylandTestSupport.h"
+
+#include <linux/input-event-codes.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "../support/ChildProcess.h"
+
+namespace WaylandTest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool Eventually(const std::function<bool()>& ACondition, int ATimeoutMs = 20000) {
+    const auto Deadline = Clock::now() + std::chrono::milliseconds(ATimeoutMs);
+    while (!ACondition()) {
+        if (Clock::now() > Deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The demo's form: 427 x 276, its caption buttons' centres.
+constexpr int FormWidth = 427, FormHeight = 276;
+constexpr POINT SysMenu{20, 17}, Minimize{352, 17}, Maximize{380, 17}, Close{408, 17};
+
+class DemoOnWayland : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TOVREN_NEED_COMPOSITOR();
+        TOVREN_NEED_SEAT();
+        Demo = std::make_unique<TChildProcess>(std::vector<std::string>{TOVREN_DEMO_PROGRAM},
+                                               std::vector<std::string>{"TOVREN_BACKEND=wayland", "DISPLAY"});
+        ASSERT_TRUE(Demo->Started());
+        // The form's window, titled with its caption "0", shown at its size.
+        ASSERT_TRUE(Eventually([&] {
+            View = ViewBounds("0");
+            return (View && View->right - View->left == FormWidth) || !Demo->Running();
+        })) << Demo->Errors();
+        ASSERT_TRUE(Demo->Running()) << Demo->Errors();
+    }
+    void TearDown() override {
+        // Out of the way of the next test's windows.
+        PointerTo(1020, 760);
+    }
+
+    void ClickAt(POINT AClient) { Click(View->left + AClient.x, View->top + AClient.y); }
+    std::optional<int> Ended() { return Demo->WaitFor(20000); }
+
+    // The output's pixels against a picture of the X11 tour, whose form sat at
+    // (20, 20): ARect (picture coordinates) of each. Returns how many differ.
+    int DiffersFromTourPicture(const std::string& AName, RECT ARect) {
+        TestPng::TImage Tour, Shot;
+        const std::string Path = std::string(TOVREN_DEMO_PICTURES) + "/" + AName;
+        if (!TestPng::ReadPng(Path, Tour)) {
+            ADD_FAILURE() << "cannot read " << Path;
+            return -1;
+        }
+        if (!Screenshot(Shot)) {
+            ADD_FAILURE() << "weston-screenshooter gave nothing";
+            return -1;
+        }
+        int Wrong = 0;
+        for (int Y = ARect.top; Y < ARect.bottom; ++Y)
+            for (int X = ARect.left; X < ARect.right; ++X) {
+                const int SX = View->left - 20 + X, SY = View->top - 20 + Y;
+                if (SX < 0 || SY < 0 || SX >= Shot.Width || SY >= Shot.Height) continue;
+                const uint32_t Want = Tour.Pixels[size_t(Y) * size_t(Tour.Width) + size_t(X)] & 0xFFFFFF;
+                const uint32_t Got = Shot.Pixels[size_t(SY) * size_t(Shot.Width) + size_t(SX)] & 0xFFFFFF;
+                if (Want != Got) ++Wrong;
+            }
+        return Wrong;
+    }
+
+    std::unique_ptr<TChildProcess> Demo;
+    std::optional<RECT> View;
+};
+
+TEST_F(DemoOnWayland, ShowsTheFormAsOnX11AndItsCloseButtonEndsItWithStatus0) {
+    const RECT Form{20, 20, 20 + FormWidth, 20 + FormHeight};
+    EXPECT_TRUE(Eventually([&] { return DiffersFromTourPicture("1-start.png", Form) == 0; }, 10000))
+        << DiffersFromTourPicture("1-start.png", Form) << " pixels differ from the X11 picture";
+    ClickAt(Close);
+    const std::optional<int> Exit = Ended();
+    ASSERT_TRUE(Exit.has_value()) << "the demo sat on after a click on its close button";
+    EXPECT_TRUE(TChildProcess::Succeeded(*Exit)) << Demo->Errors();
+}
+
+// The close button fades to its highlighted face while the pointer is on it,
+// and back once the pointer leaves the window.
+TEST_F(DemoOnWayland, TheCaptionButtonMorphsWhileThePointerIsOnIt) {
+    const RECT Button{20 + Close.x - 8, 20 + Close.y - 8, 20 + Close.x + 8, 20 + Close.y + 8};
+    ASSERT_TRUE(Eventually([&] { return DiffersFromTourPicture("1-start.png", Button) == 0; }, 10000));
+    PointerTo(View->left + Close.x, View->top + Close.y);
+    EXPECT_TRUE(Eventually([&] { return DiffersFromTourPicture("1-start.png", Button) > 20; }, 10000));
+    PointerTo(View->left + FormWidth + 40, View->top + FormHeight + 40);
+    EXPECT_TRUE(Eventually([&] { return DiffersFromTourPicture("1-start.png", Button) == 0; }, 10000));
+}
+
+TEST_F(DemoOnWayland, TheMaximizeButtonFillsTheOutputAndTheMinimizeButtonHidesTheWindow) {
+    ClickAt(Maximize);
+    EXPECT_TRUE(Eventually([&] {
+        View = ViewBounds("0");
+        return View && View->left == 0 && View->top == 0 && View->right == 1024 && View->bottom == 768;
+    }));
+    ClickAt(Minimize);
+    EXPECT_TRUE(Eventually([&] { return !ViewBounds("0"); }));
+    EXPECT_TRUE(Demo->Running());
+}
+
+// The control menu opens as a popup under the system-menu button, looking as
+// on X11, and a click outside the program's windows dismisses it.
+TEST_F(DemoOnWayland, TheControlMenuIsAPopupThatAClickOutsideDismisses) {
+    const RECT Form{20, 20, 20 + FormWidth, 20 + FormHeight};
+    ASSERT_TRUE(Eventually([&] { return DiffersFromTourPicture("1-start.png", Form) == 0; }, 10000));
+    ClickAt(SysMenu);
+    // The menu and the form, with what lies around them on the output left out.
+    const RECT WithMenu{20, 20, 20 + FormWidth, 396};
+    EXPECT_TRUE(Eventually([&] { return DiffersFromTourPicture("3-control-menu.png", WithMenu) == 0; }, 10000))
+        << DiffersFromTourPicture("3-control-menu.png", WithMenu) << " pixels differ from the X11 picture";
+    Click(1010, 750);
+    EXPECT_TRUE(Eventually([&] { return DiffersFromTourPicture("1-start.png", Form) == 0; }, 10000));
+    EXPECT_TRUE(Demo->Running());
+    // The form takes clicks again: its close button ends it.
+    ClickAt(Close);
+    const std::optional<int> Exit = Ended();
+    ASSERT_TRUE(Exit.has_value()) << "the demo sat on after the menu was dismissed and its close button clicked";
+    EXPECT_TRUE(TChildProcess::Succeeded(*Exit)) << Demo->Errors();
+}
+
+// Move, chosen from the control menu by its mnemonic: the next press-drag in
+// the window moves it by the drag's distance (the compositor's move).
+TEST_F(DemoOnWayland, MoveFromTheControlMenuThenADragMovesTheWindow) {
+    ClickAt(SysMenu);
+    EXPECT_TRUE(Eventually([&] { return DiffersFromTourPicture("1-start.png", RECT{20, 300, 120, 310}) > 0; }));
+    Tap(KEY_M);
+    const RECT Before = *View;
+    const int X = View->left + 200, Y = View->top + 150;
+    PointerTo(X, Y);
+    Button(1, true);
+    for (int Step = 1; Step <= 10; ++Step) PointerTo(X + 10 * Step, Y + 6 * Step);
+    Button(1, false);
+    EXPECT_TRUE(Eventually([&] {
+        View = ViewBounds("0");
+        return View && View->left == Before.left + 100 && View->top == Before.top + 60;
+    })) << "the window is at " << (View ? View->left : -1) << "," << (View ? View->top : -1) << ", was at "
+        << Before.left << "," << Before.top;
+    EXPECT_TRUE(Demo->Running());
+}
+
+}  // namespace
+}  // namespace WaylandTest
