@@ -17,6 +17,9 @@ TOVREN_PACKAGES=(
   # protocol, xkbcommon for the keyboard to come), and its tests: weston, run
   # headless by tools/with-weston.sh, with weston-screenshooter to read back.
   libwayland-dev wayland-protocols libxkbcommon-dev weston
+  # The weston module that gives those tests a pointer and a keyboard to drive
+  # (tests/wayland/seat/test_seat.c; the headless backend has no seat).
+  libweston-10-dev
   # The text service (FreeType, fontconfig, the DejaVu faces) and the PNG
   # pictures the menu and text tests compare with.
   libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev

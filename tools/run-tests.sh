@@ -13,7 +13,8 @@
 # it): they run on $DISPLAY when it is set and answers, else (and always with
 # TOVREN_XVFB=1) on a private Xvfb with openbox (tools/with-xvfb.sh). Tests
 # labelled wayland run on a private headless weston (tools/with-weston.sh),
-# when the Wayland backend is built. The other tests never need a display.
+# when the Wayland backend is built, with the test seat module loaded when it
+# is built too. The other tests never need a display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh
@@ -46,6 +47,13 @@ else
   tools/with-xvfb.sh ctest --preset "$preset" -L x11 || status=$?
 fi
 if ctest --preset "$preset" -L wayland -N | grep -q 'Total Tests: [1-9]'; then
-  tools/with-weston.sh ctest --preset "$preset" -L wayland || status=$?
+  # With the test seat module when it was built (libweston-10-dev): the tests
+  # of pointer and keyboard skip without it.
+  seat="$PWD/build/$preset/tests/wayland/tovren-test-seat.so"
+  if [ -f "$seat" ]; then
+    TOVREN_WESTON_SEAT="$seat" tools/with-weston.sh ctest --preset "$preset" -L wayland || status=$?
+  else
+    tools/with-weston.sh ctest --preset "$preset" -L wayland || status=$?
+  fi
 fi
 exit "$status"

@@ -7,7 +7,9 @@
 # change pixels or state under a test: fades and animations, the panel, the
 # screen lock. WAYLAND_DISPLAY and XDG_RUNTIME_DIR name it for the command;
 # TOVREN_WESTON_LOG names its log. It is stopped whatever happens; the exit code
-# is the command's.
+# is the command's. The headless backend has no seat: when TOVREN_WESTON_SEAT
+# names the test seat module (tovren-test-seat.so, built with the tests), weston
+# loads it, and the tests drive a pointer and a keyboard through it.
 set -euo pipefail
 
 if (($# == 0)); then
@@ -16,6 +18,15 @@ if (($# == 0)); then
 fi
 
 command -v weston >/dev/null || { echo "with-weston: 'weston' not found (run tools/deps.sh)" >&2; exit 2; }
+modules=()
+if [ -n "${TOVREN_WESTON_SEAT:-}" ]; then
+  # weston reads a comma-separated list, and a relative name in its own directory.
+  case "$TOVREN_WESTON_SEAT" in
+    *,* | [!/]*) echo "with-weston: TOVREN_WESTON_SEAT must be an absolute path without commas" >&2; exit 2 ;;
+  esac
+  [ -f "$TOVREN_WESTON_SEAT" ] || { echo "with-weston: no seat module at $TOVREN_WESTON_SEAT" >&2; exit 2; }
+  modules=(--modules="$TOVREN_WESTON_SEAT")
+fi
 
 workdir="$(mktemp -d "${TMPDIR:-/tmp}/tovren-weston.XXXXXX")"
 chmod 0700 "$workdir"
@@ -53,15 +64,18 @@ background-color=0xff000000
 EOF
 
 socket="tovren-$$"
-XDG_RUNTIME_DIR="$runtime" weston --backend=headless-backend.so --socket="$socket" --idle-time=0 \
+XDG_RUNTIME_DIR="$runtime" weston "${modules[@]}" --backend=headless-backend.so --socket="$socket" --idle-time=0 \
   --use-pixman --debug --width=1024 --height=768 --config="$workdir/weston.ini" \
   >"$workdir/weston.log" 2>&1 &
 weston_pid=$!
 
-# The socket exists once weston takes clients.
+# The socket exists once weston takes clients; the seat's, made by the module
+# that weston loads after it made its own, once the seat takes commands.
+last="$runtime/$socket"
+((${#modules[@]})) && last="$runtime/$socket-seat"
 ready=""
 for _ in $(seq 300); do
-  if [ -S "$runtime/$socket" ]; then
+  if [ -S "$last" ]; then
     ready=1
     break
   fi

@@ -1,18 +1,26 @@
 #include "WaylandTestSupport.h"
 
 #include <dirent.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <linux/input-event-codes.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -52,7 +60,129 @@ const char* const WestonIni =
     "[shell]\nanimation=none\nstartup-animation=none\nclose-animation=none\nfocus-animation=none\n"
     "panel-position=none\nlocking=false\nbackground-color=0xff000000\n";
 
+// The test seat's socket, beside the compositor's own (the module derives it
+// the same way); empty when WAYLAND_DISPLAY does not say where that is.
+std::string SeatSocket() {
+    const char* Display = std::getenv("WAYLAND_DISPLAY");
+    if (!Display || !*Display) return "";
+    if (Display[0] == '/') return std::string(Display) + "-seat";
+    const char* Runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!Runtime || !*Runtime) return "";
+    return std::string(Runtime) + "/" + Display + "-seat";
+}
+
+// Milliseconds left until the deadline, at least 0.
+int MsLeft(std::chrono::steady_clock::time_point ADeadline) {
+    const auto Left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(ADeadline - std::chrono::steady_clock::now());
+    return Left.count() > 0 ? int(Left.count()) : 0;
+}
+
+// Sends one command line to the test seat and reads its answer; empty when it
+// answered "ok", else what went wrong (its error, or no answer in time).
+std::string SeatCommand(const std::string& ALine, int ATimeoutMs = 5000) {
+    const std::string Path = SeatSocket();
+    if (Path.empty()) return "WAYLAND_DISPLAY (with XDG_RUNTIME_DIR) names no compositor socket to look beside";
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    if (Path.size() >= sizeof Address.sun_path) return "the seat's socket path is too long: " + Path;
+    Path.copy(Address.sun_path, Path.size());
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
+    const int Fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (Fd < 0) return std::string("socket: ") + strerror(errno);
+    struct Closer {
+        int Fd;
+        ~Closer() { close(Fd); }
+    } Close{Fd};
+    auto Wait = [&](short AEvents) {
+        pollfd Poll{Fd, AEvents, 0};
+        int Ready;
+        while ((Ready = poll(&Poll, 1, MsLeft(Deadline))) < 0 && errno == EINTR) {
+        }
+        return Ready > 0;
+    };
+    if (connect(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof Address) < 0) {
+        if (errno != EAGAIN && errno != EINPROGRESS)
+            return "no test seat at " + Path + " (" + strerror(errno) + ")";
+        int Error = 0;
+        socklen_t Size = sizeof Error;
+        if (!Wait(POLLOUT)) return "the test seat at " + Path + " takes no connection";
+        if (getsockopt(Fd, SOL_SOCKET, SO_ERROR, &Error, &Size) < 0 || Error != 0)
+            return "no test seat at " + Path + " (" + strerror(Error) + ")";
+    }
+    const std::string Line = ALine + "\n";
+    if (send(Fd, Line.data(), Line.size(), MSG_NOSIGNAL) != ssize_t(Line.size()))
+        return std::string("could not send to the test seat: ") + strerror(errno);
+    std::string Reply;
+    while (Reply.find('\n') == std::string::npos) {
+        if (!Wait(POLLIN)) return "the test seat did not answer within " + std::to_string(ATimeoutMs) + " ms";
+        char Chunk[256];
+        const ssize_t Read = recv(Fd, Chunk, sizeof Chunk, 0);
+        if (Read < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (Read <= 0) return "the test seat closed the connection without an answer";
+        Reply.append(Chunk, size_t(Read));
+    }
+    Reply.resize(Reply.find('\n'));
+    return Reply == "ok" ? "" : "the test seat said: " + Reply;
+}
+
+// Carries a command out on the test seat, or throws saying why not.
+void SeatDo(const std::string& ALine) {
+    if (const std::string Why = SeatCommand(ALine); !Why.empty())
+        throw std::runtime_error("test seat, '" + ALine + "': " + Why);
+}
+
+// The seat module's file when it was built and is there; empty otherwise.
+std::string SeatModule() {
+#ifdef TOVREN_TEST_SEAT_MODULE
+    if (access(TOVREN_TEST_SEAT_MODULE, R_OK) == 0) return TOVREN_TEST_SEAT_MODULE;
+#endif
+    return "";
+}
+
 }  // namespace
+
+std::string MissingSeat() {
+    if (std::string Why = MissingCompositor(); !Why.empty()) return Why;
+    if (const std::string Why = SeatCommand("ping"); !Why.empty()) {
+        const std::string Module = SeatModule();
+        return "the compositor has no test seat (" + Why + "): run the tests under TOVREN_WESTON_SEAT=" +
+               (Module.empty() ? std::string("/path/to/tovren-test-seat.so (not built: it needs libweston-10-dev)")
+                               : Module) +
+               " tools/with-weston.sh";
+    }
+    return "";
+}
+
+bool SeatAskedFor() {
+    const char* Module = std::getenv("TOVREN_WESTON_SEAT");
+    return Module && *Module && MissingCompositor().empty();
+}
+
+void PointerTo(int AX, int AY) { SeatDo("motion " + std::to_string(AX) + " " + std::to_string(AY)); }
+
+void ParkPointer() { SeatDo("park"); }
+
+void Button(int AButton, bool ADown) {
+    static const int Codes[] = {BTN_LEFT, BTN_MIDDLE, BTN_RIGHT};
+    if (AButton < 1 || AButton > 3) throw std::invalid_argument("Button: 1 (left), 2 (middle) or 3 (right)");
+    SeatDo("button " + std::to_string(Codes[AButton - 1]) + (ADown ? " 1" : " 0"));
+}
+
+void Click(int AX, int AY, int AButton) {
+    PointerTo(AX, AY);
+    Button(AButton, true);
+    Button(AButton, false);
+}
+
+void Wheel(int ASteps) { SeatDo("wheel " + std::to_string(ASteps)); }
+
+void Key(uint32_t AEvdevCode, bool ADown) { SeatDo("key " + std::to_string(AEvdevCode) + (ADown ? " 1" : " 0")); }
+
+void Tap(uint32_t AEvdevCode) {
+    Key(AEvdevCode, true);
+    Key(AEvdevCode, false);
+}
 
 std::string MissingCompositor() {
     if (FindProgram("weston").empty())
@@ -131,6 +261,8 @@ TPrivateWeston::TPrivateWeston() {
     std::vector<std::string> Args = {
         Weston,         "--backend=headless-backend.so",   "--socket=" + Name, "--idle-time=0",
         "--use-pixman", "--config=" + FDir + "/weston.ini"};
+    const std::string Seat = SeatModule();
+    if (!Seat.empty()) Args.push_back("--modules=" + Seat);
     std::vector<std::string> Env;
     for (char** E = environ; *E; ++E)
         if (std::string(*E).rfind("XDG_RUNTIME_DIR=", 0) != 0 && std::string(*E).rfind("WAYLAND_", 0) != 0)
@@ -151,10 +283,12 @@ TPrivateWeston::TPrivateWeston() {
     }
     if (FPid < 0) return;
     const std::string Socket = Runtime + "/" + Name;
+    // weston loads the seat module after it made its own socket.
+    const std::string Last = Seat.empty() ? Socket : Socket + "-seat";
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     struct stat Info {};
     while (std::chrono::steady_clock::now() < Deadline) {
-        if (stat(Socket.c_str(), &Info) == 0 && S_ISSOCK(Info.st_mode)) {
+        if (stat(Last.c_str(), &Info) == 0 && S_ISSOCK(Info.st_mode)) {
             FSocket = Socket;
             return;
         }
