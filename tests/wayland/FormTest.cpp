@@ -76,6 +76,7 @@ protected:
         int Wrong = 0;
         for (int Y = 0; Y < Form->Height(); Y += AStep)
             for (int X = 0; X < Form->Width(); X += AStep) {
+                if (UnderCursor(AView.left + X, AView.top + Y)) continue;
                 const uint32_t Got = Shot.Pixels[size_t(AView.top + Y) * Shot.Width + AView.left + X];
                 if (Got != BackBuffer(X, Y) && Wrong++ < 5)
                     ADD_FAILURE() << "at " << X << "," << Y << ": " << std::hex << Got << " instead of "

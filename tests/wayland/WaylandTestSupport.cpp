@@ -159,9 +159,31 @@ bool SeatAskedFor() {
     return Module && *Module && MissingCompositor().empty();
 }
 
-void PointerTo(int AX, int AY) { SeatDo("motion " + std::to_string(AX) + " " + std::to_string(AY)); }
+namespace {
+// Where this process put the pointer last; nothing: parked.
+std::optional<POINT> GPointer;
+}  // namespace
 
-void ParkPointer() { SeatDo("park"); }
+void PointerTo(int AX, int AY) {
+    SeatDo("motion " + std::to_string(AX) + " " + std::to_string(AY));
+    GPointer = POINT{AX, AY};
+}
+
+void ParkPointer() {
+    SeatDo("park");
+    GPointer.reset();
+}
+
+bool UnderCursor(int AX, int AY) {
+    // Asked once: it looks for weston on PATH, and this runs for every pixel compared.
+    static const bool Seat = SeatAskedFor();
+    if (!Seat && !GPointer) return false;
+    // The output's lower right corner (tools/with-weston.sh's 1024 x 768) when parked.
+    const POINT At = GPointer ? *GPointer : POINT{1023, 767};
+    // The arrow: an image of at most 32 x 32 whose hot spot is near its top
+    // left corner.
+    return AX >= At.x - 8 && AX < At.x + 32 && AY >= At.y - 8 && AY < At.y + 32;
+}
 
 void Button(int AButton, bool ADown) {
     static const int Codes[] = {BTN_LEFT, BTN_MIDDLE, BTN_RIGHT};

@@ -59,6 +59,11 @@ void Button(int AButton, bool ADown);
 void Click(int AX, int AY, int AButton = 1);
 // Wheel steps: positive turns down (the content up), 10 units of axis a step.
 void Wheel(int ASteps);
+// Whether weston may draw the cursor over that point of the output (the seat
+// is there, and the point is right of and below the pointer, where this
+// process put it last, else parked): screenshots are compared elsewhere. Tests that move the pointer
+// park it again when they end.
+bool UnderCursor(int AX, int AY);
 // A key, by its evdev code (KEY_A 30...), down or up; Tap presses and releases it.
 void Key(uint32_t AEvdevCode, bool ADown);
 void Tap(uint32_t AEvdevCode);

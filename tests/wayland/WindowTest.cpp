@@ -67,7 +67,7 @@ protected:
         for (int Y = 0; Y < AHeight; ++Y)
             for (int X = 0; X < AWidth; ++X) {
                 const int SX = AView.left + X, SY = AView.top + Y;
-                if (SX < 0 || SY < 0 || SX >= Shot.Width || SY >= Shot.Height) continue;
+                if (SX < 0 || SY < 0 || SX >= Shot.Width || SY >= Shot.Height || UnderCursor(SX, SY)) continue;
                 const uint32_t Got = Shot.Pixels[size_t(SY) * Shot.Width + SX];
                 if (Got != PatternPixel(X, Y) && Wrong++ < 5)
                     ADD_FAILURE() << "at " << X << "," << Y << ": " << std::hex << Got << " instead of "
@@ -96,8 +96,8 @@ TEST_F(WaylandWindow, MapsOnceConfiguredAndShowsExactlyWhatWasPresented) {
     EXPECT_TRUE(WaitForView(96, 64));
 }
 
-// Popups (menus) have no xdg_popup yet: they show as toplevels of their own
-// rather than fail.
+// A popup (a menu) with no window of ours on the screen to be placed against
+// shows as a toplevel of its own rather than fail.
 TEST_F(WaylandWindow, APopupShowsAsAToplevel) {
     TTopLevelParams Params;
     Params.Window = 402;

@@ -7,6 +7,8 @@
 #include <linux/input-event-codes.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,6 +32,8 @@ bool Eventually(const std::function<bool()>& ACondition, int ATimeoutMs = 20000)
 // The demo's form: 427 x 276, its caption buttons' centres.
 constexpr int FormWidth = 427, FormHeight = 276;
 constexpr POINT SysMenu{20, 17}, Minimize{352, 17}, Maximize{380, 17}, Close{408, 17};
+// Where the X11 tour's pictures have the form.
+constexpr RECT FormInTour{20, 20, 20 + FormWidth, 20 + FormHeight};
 
 class DemoOnWayland : public ::testing::Test {
 protected:
@@ -45,10 +49,14 @@ protected:
             return (View && View->right - View->left == FormWidth) || !Demo->Running();
         })) << Demo->Errors();
         ASSERT_TRUE(Demo->Running()) << Demo->Errors();
+        // Clicked once it shows its whole first picture, as a user would.
+        ASSERT_TRUE(Eventually([&] { return DiffersFromTourPicture("1-start.png", FormInTour) == 0; }, 10000))
+            << DiffersFromTourPicture("1-start.png", FormInTour) << " pixels differ from the X11 picture; "
+            << SaveScreenshot("1-start.png");
     }
     void TearDown() override {
         // Out of the way of the next test's windows.
-        PointerTo(1020, 760);
+        if (MissingSeat().empty()) ParkPointer();
     }
 
     void ClickAt(POINT AClient) { Click(View->left + AClient.x, View->top + AClient.y); }
@@ -71,7 +79,7 @@ protected:
         for (int Y = ARect.top; Y < ARect.bottom; ++Y)
             for (int X = ARect.left; X < ARect.right; ++X) {
                 const int SX = View->left - 20 + X, SY = View->top - 20 + Y;
-                if (SX < 0 || SY < 0 || SX >= Shot.Width || SY >= Shot.Height) continue;
+                if (SX < 0 || SY < 0 || SX >= Shot.Width || SY >= Shot.Height || UnderCursor(SX, SY)) continue;
                 const uint32_t Want = Tour.Pixels[size_t(Y) * size_t(Tour.Width) + size_t(X)] & 0xFFFFFF;
                 const uint32_t Got = Shot.Pixels[size_t(SY) * size_t(Shot.Width) + size_t(SX)] & 0xFFFFFF;
                 if (Want != Got) ++Wrong;
@@ -79,14 +87,23 @@ protected:
         return Wrong;
     }
 
+    // The output as it is now, for a look at what differed: test-output/ in
+    // the working directory (or TOVREN_TEST_OUTPUT_DIR).
+    std::string SaveScreenshot(const std::string& AName) {
+        TestPng::TImage Shot;
+        if (!Screenshot(Shot)) return "(no screenshot)";
+        const char* Dir = std::getenv("TOVREN_TEST_OUTPUT_DIR");
+        const std::string Path = std::string(Dir && *Dir ? Dir : "test-output") + "/wayland-" + AName;
+        std::filesystem::create_directories(std::filesystem::path(Path).parent_path());
+        return TestPng::WritePng(Path, Shot) ? "the output is in " + std::filesystem::absolute(Path).string() : "";
+    }
+
     std::unique_ptr<TChildProcess> Demo;
     std::optional<RECT> View;
 };
 
+// The form shows as on X11 (the fixture waits for that picture).
 TEST_F(DemoOnWayland, ShowsTheFormAsOnX11AndItsCloseButtonEndsItWithStatus0) {
-    const RECT Form{20, 20, 20 + FormWidth, 20 + FormHeight};
-    EXPECT_TRUE(Eventually([&] { return DiffersFromTourPicture("1-start.png", Form) == 0; }, 10000))
-        << DiffersFromTourPicture("1-start.png", Form) << " pixels differ from the X11 picture";
     ClickAt(Close);
     const std::optional<int> Exit = Ended();
     ASSERT_TRUE(Exit.has_value()) << "the demo sat on after a click on its close button";
@@ -96,10 +113,11 @@ TEST_F(DemoOnWayland, ShowsTheFormAsOnX11AndItsCloseButtonEndsItWithStatus0) {
 // The close button fades to its highlighted face while the pointer is on it,
 // and back once the pointer leaves the window.
 TEST_F(DemoOnWayland, TheCaptionButtonMorphsWhileThePointerIsOnIt) {
-    const RECT Button{20 + Close.x - 8, 20 + Close.y - 8, 20 + Close.x + 8, 20 + Close.y + 8};
-    ASSERT_TRUE(Eventually([&] { return DiffersFromTourPicture("1-start.png", Button) == 0; }, 10000));
-    PointerTo(View->left + Close.x, View->top + Close.y);
-    EXPECT_TRUE(Eventually([&] { return DiffersFromTourPicture("1-start.png", Button) > 20; }, 10000));
+    // The button's upper left quarter: the cursor is drawn below and right of
+    // the pointer, which rests on its lower right part.
+    const RECT Button{20 + Close.x - 9, 20 + Close.y - 9, 20 + Close.x, 20 + Close.y};
+    PointerTo(View->left + Close.x + 8, View->top + Close.y + 8);
+    EXPECT_TRUE(Eventually([&] { return DiffersFromTourPicture("1-start.png", Button) > 10; }, 10000));
     PointerTo(View->left + FormWidth + 40, View->top + FormHeight + 40);
     EXPECT_TRUE(Eventually([&] { return DiffersFromTourPicture("1-start.png", Button) == 0; }, 10000));
 }
@@ -118,15 +136,14 @@ TEST_F(DemoOnWayland, TheMaximizeButtonFillsTheOutputAndTheMinimizeButtonHidesTh
 // The control menu opens as a popup under the system-menu button, looking as
 // on X11, and a click outside the program's windows dismisses it.
 TEST_F(DemoOnWayland, TheControlMenuIsAPopupThatAClickOutsideDismisses) {
-    const RECT Form{20, 20, 20 + FormWidth, 20 + FormHeight};
-    ASSERT_TRUE(Eventually([&] { return DiffersFromTourPicture("1-start.png", Form) == 0; }, 10000));
     ClickAt(SysMenu);
     // The menu and the form, with what lies around them on the output left out.
     const RECT WithMenu{20, 20, 20 + FormWidth, 396};
     EXPECT_TRUE(Eventually([&] { return DiffersFromTourPicture("3-control-menu.png", WithMenu) == 0; }, 10000))
-        << DiffersFromTourPicture("3-control-menu.png", WithMenu) << " pixels differ from the X11 picture";
+        << DiffersFromTourPicture("3-control-menu.png", WithMenu) << " pixels differ from the X11 picture; "
+        << SaveScreenshot("3-control-menu.png");
     Click(1010, 750);
-    EXPECT_TRUE(Eventually([&] { return DiffersFromTourPicture("1-start.png", Form) == 0; }, 10000));
+    EXPECT_TRUE(Eventually([&] { return DiffersFromTourPicture("1-start.png", FormInTour) == 0; }, 10000));
     EXPECT_TRUE(Demo->Running());
     // The form takes clicks again: its close button ends it.
     ClickAt(Close);
@@ -135,15 +152,31 @@ TEST_F(DemoOnWayland, TheControlMenuIsAPopupThatAClickOutsideDismisses) {
     EXPECT_TRUE(TChildProcess::Succeeded(*Exit)) << Demo->Errors();
 }
 
-// Move, chosen from the control menu by its mnemonic: the next press-drag in
-// the window moves it by the drag's distance (the compositor's move).
+// Move, chosen from the control menu by its mnemonic: the pointer shows the
+// move cursor, and the next press-drag in the window moves it by the drag's
+// distance (the compositor's move).
 TEST_F(DemoOnWayland, MoveFromTheControlMenuThenADragMovesTheWindow) {
     ClickAt(SysMenu);
-    EXPECT_TRUE(Eventually([&] { return DiffersFromTourPicture("1-start.png", RECT{20, 300, 120, 310}) > 0; }));
-    Tap(KEY_M);
-    const RECT Before = *View;
-    const int X = View->left + 200, Y = View->top + 150;
+    // The menu's items over the form.
+    ASSERT_TRUE(Eventually([&] { return DiffersFromTourPicture("1-start.png", RECT{40, 60, 120, 80}) > 0; }));
+    // A point of the form right of and below the menu; the cursor there, an arrow.
+    const int X = View->left + 300, Y = View->top + 230;
     PointerTo(X, Y);
+    auto CursorArea = [&] {
+        TestPng::TImage Shot;
+        std::vector<uint32_t> Area;
+        if (!Screenshot(Shot)) return Area;
+        for (int DY = 0; DY < 24; ++DY)
+            for (int DX = -4; DX < 24; ++DX) Area.push_back(Shot.Pixels[size_t(Y + DY) * size_t(Shot.Width) + size_t(X + DX)]);
+        return Area;
+    };
+    std::vector<uint32_t> Arrow;
+    ASSERT_TRUE(Eventually([&] { return !(Arrow = CursorArea()).empty(); }));
+    Tap(KEY_M);
+    EXPECT_TRUE(Eventually([&] { return DiffersFromTourPicture("1-start.png", RECT{40, 60, 120, 80}) == 0; }))
+        << "the menu stayed";
+    ASSERT_TRUE(Eventually([&] { return CursorArea() != Arrow; })) << "no move cursor";
+    const RECT Before = *View;
     Button(1, true);
     for (int Step = 1; Step <= 10; ++Step) PointerTo(X + 10 * Step, Y + 6 * Step);
     Button(1, false);

@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 
 #include "platform/backends/keysyms_internal.h"
 
@@ -233,7 +232,8 @@ void TWaylandInput::OnPointerButton(void* AData, wl_pointer*, uint32_t ASerial, 
         Self->FButtons |= Bit;
         // Move or Size chosen from the window's menu: this press is the compositor's.
         if (Self->FArmedWindow == Self->FPointerWindow) {
-            TWaylandWindow* Window = std::exchange(Self->FArmedWindow, nullptr);
+            TWaylandWindow* Window = Self->FArmedWindow;
+            Self->Disarm();
             if (xdg_toplevel* Toplevel = Window->Toplevel(); Toplevel && Self->FSeat) {
                 if (Self->FArmedMove)
                     xdg_toplevel_move(Toplevel, Self->FSeat, ASerial);
@@ -270,6 +270,13 @@ void TWaylandInput::HandOverPress(int AButton) {
 void TWaylandInput::ArmPress(TWaylandWindow* AWindow, bool AMove) {
     FArmedWindow = AWindow;
     FArmedMove = AMove;
+    ApplyCursor();
+}
+
+void TWaylandInput::Disarm() {
+    if (!FArmedWindow) return;
+    FArmedWindow = nullptr;
+    ApplyCursor();
 }
 
 // --- the cursor --------------------------------------------------------------
@@ -280,7 +287,10 @@ void TWaylandInput::CursorChanged(TWaylandWindow* AWindow) {
 
 void TWaylandInput::ApplyCursor() {
     if (!FPointer || !FPointerWindow) return;
-    const int Shape = int(FPointerWindow->Cursor());
+    // The move cursor says that the next press moves the window.
+    const int Shape = int(FArmedWindow == FPointerWindow && FArmedMove ? TCursorShape::SizeAll
+                          : FArmedWindow == FPointerWindow ? TCursorShape::BottomRight
+                                                           : FPointerWindow->Cursor());
     if (Shape == FCursorShown) return;
     if (!FCursorTheme) {
         const char* Theme = std::getenv("XCURSOR_THEME");
@@ -366,6 +376,12 @@ void TWaylandInput::OnKey(void* AData, wl_keyboard*, uint32_t, uint32_t, uint32_
     auto* Self = static_cast<TWaylandInput*>(AData);
     const bool Pressed = AState == WL_KEYBOARD_KEY_STATE_PRESSED;
     if (Pressed) Self->FPointerWasLast = false;
+    // Escape takes back a Move or Size chosen and not yet begun; that press
+    // of it is the mode's, not the window's.
+    if (Pressed && AKey == KEY_ESC && Self->FArmedWindow) {
+        Self->Disarm();
+        return;
+    }
     if (Pressed) {
         const bool Repeats = Self->FKeymap && Self->FRepeatRate > 0 && xkb_keymap_key_repeats(Self->FKeymap, AKey + 8);
         Self->FRepeatKey = Repeats ? AKey : 0;

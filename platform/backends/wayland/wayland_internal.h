@@ -54,8 +54,11 @@ public:
     // window layer hears the button go up now, as it will not later.
     void HandOverPress(int AButton);
     // Until the next press in AWindow: it starts the compositor's move (AMove)
-    // or resize from the bottom-right corner, and goes nowhere else.
+    // or resize from the bottom-right corner, and goes nowhere else. The
+    // pointer shows the move (or size) cursor over the window meanwhile;
+    // Escape takes it back.
     void ArmPress(TWaylandWindow* AWindow, bool AMove);
+    void Disarm();
 
     TWaylandWindow* KeyboardFocus() const { return FKeyWindow; }
     TWaylandWindow* PointerFocus() const { return FPointerWindow; }
