@@ -136,6 +136,11 @@ TEST_F(WaylandWindow, TheSizeIsOursAndThePositionStaysAsSet) {
 // compositor gives (xdg-shell allows no other: a frame of another size is held
 // back); restored, it gets back the bounds it had.
 TEST_F(WaylandWindow, MaximizeFillsTheOutputAndRestoreGivesTheBoundsBack) {
+    // The output's size stands for the work area (menus keep inside it).
+    const std::optional<RECT> Work = Backend->Screen().WorkArea();
+    ASSERT_TRUE(Work);
+    EXPECT_EQ((std::vector<LONG>{Work->left, Work->top, Work->right, Work->bottom}),
+              (std::vector<LONG>{0, 0, 1024, 768}));
     ShowAndPresent(96, 64);
     Window->SetShowState(TShowState::Maximized);
     auto State = WaitForEvent(Backend->Events(), [](const TEvent& E) { return E.Kind == TEventKind::ShowState; });

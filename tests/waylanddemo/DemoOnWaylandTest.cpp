@@ -152,10 +152,14 @@ TEST_F(DemoOnWayland, TheControlMenuIsAPopupThatAClickOutsideDismisses) {
     EXPECT_TRUE(TChildProcess::Succeeded(*Exit)) << Demo->Errors();
 }
 
-// Move, chosen from the control menu by its mnemonic: the pointer shows the
-// move cursor, and the next press-drag in the window moves it by the drag's
-// distance (the compositor's move).
-TEST_F(DemoOnWayland, MoveFromTheControlMenuThenADragMovesTheWindow) {
+// Move or Size, chosen from the control menu by its mnemonic: the pointer
+// shows the move (size) cursor, and the next press-drag in the window moves
+// it by the drag's distance (sizes it from its bottom-right corner): the
+// compositor's move and resize.
+class DemoMoveSizeOnWayland : public DemoOnWayland, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DemoMoveSizeOnWayland, ChosenFromTheControlMenuThenADragMovesOrSizesTheWindow) {
+    const bool Move = GetParam();
     ClickAt(SysMenu);
     // The menu's items over the form.
     ASSERT_TRUE(Eventually([&] { return DiffersFromTourPicture("1-start.png", RECT{40, 60, 120, 80}) > 0; }));
@@ -172,21 +176,28 @@ TEST_F(DemoOnWayland, MoveFromTheControlMenuThenADragMovesTheWindow) {
     };
     std::vector<uint32_t> Arrow;
     ASSERT_TRUE(Eventually([&] { return !(Arrow = CursorArea()).empty(); }));
-    Tap(KEY_M);
+    Tap(Move ? KEY_M : KEY_S);
     EXPECT_TRUE(Eventually([&] { return DiffersFromTourPicture("1-start.png", RECT{40, 60, 120, 80}) == 0; }))
         << "the menu stayed";
-    ASSERT_TRUE(Eventually([&] { return CursorArea() != Arrow; })) << "no move cursor";
+    ASSERT_TRUE(Eventually([&] { return CursorArea() != Arrow; })) << "no move or size cursor";
     const RECT Before = *View;
     Button(1, true);
     for (int Step = 1; Step <= 10; ++Step) PointerTo(X + 10 * Step, Y + 6 * Step);
     Button(1, false);
+    const RECT Want = Move ? RECT{Before.left + 100, Before.top + 60, Before.right + 100, Before.bottom + 60}
+                           : RECT{Before.left, Before.top, Before.right + 100, Before.bottom + 60};
     EXPECT_TRUE(Eventually([&] {
         View = ViewBounds("0");
-        return View && View->left == Before.left + 100 && View->top == Before.top + 60;
-    })) << "the window is at " << (View ? View->left : -1) << "," << (View ? View->top : -1) << ", was at "
-        << Before.left << "," << Before.top;
+        return View && View->left == Want.left && View->top == Want.top && View->right == Want.right &&
+               View->bottom == Want.bottom;
+    })) << "the window is at " << (View ? View->left : -1) << "," << (View ? View->top : -1) << " to "
+        << (View ? View->right : -1) << "," << (View ? View->bottom : -1) << ", was at " << Before.left << ","
+        << Before.top << " to " << Before.right << "," << Before.bottom;
     EXPECT_TRUE(Demo->Running());
 }
+
+INSTANTIATE_TEST_SUITE_P(MoveAndSize, DemoMoveSizeOnWayland, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& AInfo) { return AInfo.param ? "Move" : "Size"; });
 
 }  // namespace
 }  // namespace WaylandTest

@@ -20,11 +20,22 @@ namespace {
 const wl_registry_listener RegistryListener = {&TWaylandBackend::OnGlobal, &TWaylandBackend::OnGlobalRemove};
 const xdg_wm_base_listener WmBaseListener = {&TWaylandBackend::OnPing};
 const wl_seat_listener SeatListener = {&TWaylandBackend::OnSeatCapabilities, &TWaylandBackend::OnSeatName};
+template <typename... TArgs>
+void IgnoreEvent(void*, TArgs...) {}
+const wl_output_listener OutputListener = [] {
+    wl_output_listener L{};
+    L.geometry = &IgnoreEvent<wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t>;
+    L.mode = &TWaylandBackend::OnOutputMode;
+    L.done = &IgnoreEvent<wl_output*>;
+    L.scale = &IgnoreEvent<wl_output*, int32_t>;
+    return L;
+}();
 
 // The versions we speak: those whose requests and events the backend knows.
 constexpr uint32_t CompositorVersion = 4;  // wl_surface.damage_buffer
 constexpr uint32_t WmBaseVersion = 3;
 constexpr uint32_t SeatVersion = 5;
+constexpr uint32_t OutputVersion = 2;
 
 }  // namespace
 
@@ -56,6 +67,7 @@ TWaylandBackend::TWaylandBackend(const TWaylandOptions& AOptions) {
         if (FWakeFd < 0) Missing = "cannot be waited on (no eventfd)";
     }
     if (!Missing.empty()) {
+        if (FOutput) wl_output_destroy(FOutput);
         if (FSeat) wl_seat_destroy(FSeat);
         if (FWmBase) xdg_wm_base_destroy(FWmBase);
         if (FShm) wl_shm_destroy(FShm);
@@ -75,6 +87,12 @@ TWaylandBackend::~TWaylandBackend() {
             wl_seat_release(FSeat);
         else
             wl_seat_destroy(FSeat);
+    }
+    if (FOutput) {
+        if (!FLost && wl_output_get_version(FOutput) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+            wl_output_release(FOutput);
+        else
+            wl_output_destroy(FOutput);
     }
     xdg_wm_base_destroy(FWmBase);
     wl_shm_destroy(FShm);
@@ -101,6 +119,11 @@ void TWaylandBackend::OnGlobal(void* AData, wl_registry* ARegistry, uint32_t ANa
         Self->FWmBase = static_cast<xdg_wm_base*>(
             wl_registry_bind(ARegistry, AName, &xdg_wm_base_interface, std::min(AVersion, WmBaseVersion)));
         xdg_wm_base_add_listener(Self->FWmBase, &WmBaseListener, Self);
+    } else if (Interface == wl_output_interface.name && !Self->FOutput) {
+        Self->FOutputName = AName;
+        Self->FOutput = static_cast<wl_output*>(
+            wl_registry_bind(ARegistry, AName, &wl_output_interface, std::min(AVersion, OutputVersion)));
+        wl_output_add_listener(Self->FOutput, &OutputListener, Self);
     } else if (Interface == wl_seat_interface.name && !Self->FSeat) {
         Self->FSeatName = AName;
         Self->FSeat = static_cast<wl_seat*>(
@@ -111,6 +134,11 @@ void TWaylandBackend::OnGlobal(void* AData, wl_registry* ARegistry, uint32_t ANa
 
 void TWaylandBackend::OnGlobalRemove(void* AData, wl_registry*, uint32_t AName) {
     auto* Self = static_cast<TWaylandBackend*>(AData);
+    if (Self->FOutput && AName == Self->FOutputName) {
+        wl_output_destroy(Self->FOutput);
+        Self->FOutput = nullptr;
+        Self->FOutputWidth = Self->FOutputHeight = 0;
+    }
     // A seat that goes (a keyboard and mouse unplugged) takes its input with it.
     if (Self->FSeat && AName == Self->FSeatName) {
         Self->FInput.SetSeat(nullptr, 0);
@@ -131,6 +159,19 @@ void TWaylandBackend::OnSeatCapabilities(void* AData, wl_seat* ASeat, uint32_t A
 }
 
 void TWaylandBackend::OnSeatName(void*, wl_seat*, const char*) {}
+
+void TWaylandBackend::OnOutputMode(void* AData, wl_output*, uint32_t AFlags, int32_t AWidth, int32_t AHeight,
+                                   int32_t) {
+    auto* Self = static_cast<TWaylandBackend*>(AData);
+    if (!(AFlags & WL_OUTPUT_MODE_CURRENT) || AWidth <= 0 || AHeight <= 0) return;
+    Self->FOutputWidth = AWidth;
+    Self->FOutputHeight = AHeight;
+}
+
+std::optional<RECT> TWaylandBackend::WorkArea() {
+    if (FOutputWidth <= 0 || FOutputHeight <= 0) return std::nullopt;
+    return RECT{0, 0, FOutputWidth, FOutputHeight};
+}
 
 std::unique_ptr<IWindow> TWaylandBackend::CreateTopLevel(const TTopLevelParams& AParams) {
     if (FLost) throw SysUtils::Exception("Wayland compositor " + DescribeDisplay() + " is gone");

@@ -233,15 +233,25 @@ void TWaylandInput::OnPointerButton(void* AData, wl_pointer*, uint32_t ASerial, 
         // Move or Size chosen from the window's menu: this press is the compositor's.
         if (Self->FArmedWindow == Self->FPointerWindow) {
             TWaylandWindow* Window = Self->FArmedWindow;
+            const bool Move = Self->FArmedMove;
             Self->Disarm();
             if (xdg_toplevel* Toplevel = Window->Toplevel(); Toplevel && Self->FSeat) {
-                if (Self->FArmedMove)
+                if (Move)
                     xdg_toplevel_move(Toplevel, Self->FSeat, ASerial);
                 else
                     xdg_toplevel_resize(Toplevel, Self->FSeat, ASerial, XDG_TOPLEVEL_RESIZE_EDGE_BOTTOM_RIGHT);
                 Self->FOwner.Flush();
             }
             Self->FButtons &= ~Bit;
+            // The window layer's keyboard size loop runs meanwhile: a click
+            // ends it. A move has no loop of ours, and the click is nobody's.
+            if (!Move) {
+                TEvent Event = Self->PointerEvent(TEventKind::ButtonPress);
+                Event.Button = Button;
+                Self->FOwner.Push(Event);
+                Event.Kind = TEventKind::ButtonRelease;
+                Self->FOwner.Push(Event);
+            }
             return;
         }
     } else {
@@ -376,11 +386,15 @@ void TWaylandInput::OnKey(void* AData, wl_keyboard*, uint32_t, uint32_t, uint32_
     auto* Self = static_cast<TWaylandInput*>(AData);
     const bool Pressed = AState == WL_KEYBOARD_KEY_STATE_PRESSED;
     if (Pressed) Self->FPointerWasLast = false;
-    // Escape takes back a Move or Size chosen and not yet begun; that press
-    // of it is the mode's, not the window's.
-    if (Pressed && AKey == KEY_ESC && Self->FArmedWindow) {
-        Self->Disarm();
-        return;
+    // Escape takes back a Move chosen and not yet begun, and that press of it
+    // is the mode's, not the window's. Size runs the window layer's keyboard
+    // loop too, which Escape or Enter ends: they end the mode with it.
+    if (Pressed && Self->FArmedWindow) {
+        if (Self->FArmedMove && AKey == KEY_ESC) {
+            Self->Disarm();
+            return;
+        }
+        if (!Self->FArmedMove && (AKey == KEY_ESC || AKey == KEY_ENTER || AKey == KEY_KPENTER)) Self->Disarm();
     }
     if (Pressed) {
         const bool Repeats = Self->FKeymap && Self->FRepeatRate > 0 && xkb_keymap_key_repeats(Self->FKeymap, AKey + 8);

@@ -149,10 +149,12 @@ public:
     void Wake() override;
     void Sync() override;
 
-    // The screen: a Wayland client learns neither the pointer's position nor a
-    // work area (the defaults of IScreen say so), and has no grabs to take
-    // (popups get the input while they are up; see the README).
+    // The screen: a Wayland client learns the pointer's position only over its
+    // own windows, and no work area: the first output's size stands for it.
+    // It has no grabs to take (popups get the input while they are up; see
+    // the README).
     bool GrabInput(HWND) override { return !FLost; }
+    std::optional<RECT> WorkArea() override;
 
     // For the windows.
     wl_display* Dpy() const { return FDisplay; }
@@ -185,6 +187,8 @@ public:
     static void OnPing(void* AData, xdg_wm_base* AWmBase, uint32_t ASerial);
     static void OnSeatCapabilities(void* AData, wl_seat* ASeat, uint32_t ACapabilities);
     static void OnSeatName(void* AData, wl_seat* ASeat, const char* AName);
+    static void OnOutputMode(void* AData, wl_output* AOutput, uint32_t AFlags, int32_t AWidth, int32_t AHeight,
+                             int32_t ARefresh);
 
 private:
     // One round of waiting: true when the wake-up descriptor fired.
@@ -200,6 +204,10 @@ private:
     uint32_t FCompositorVersion = 0;
     wl_shm* FShm = nullptr;
     xdg_wm_base* FWmBase = nullptr;
+    // The first output, and the size of its current mode (0: not known).
+    wl_output* FOutput = nullptr;
+    uint32_t FOutputName = 0;
+    int FOutputWidth = 0, FOutputHeight = 0;
     // The first seat (a compositor with several is rare) and its devices.
     wl_seat* FSeat = nullptr;
     uint32_t FSeatName = 0;
@@ -360,6 +368,7 @@ private:
     // The latest xdg_toplevel.configure, applied by the xdg_surface.configure after it.
     int FNextWidth = 0, FNextHeight = 0;
     bool FNextMaximized = false;
+    bool FNextResizing = false;
     // What the window layer was last told.
     int FLeft, FTop, FWidth, FHeight;
     TShowState FState = TShowState::Normal;

@@ -13,6 +13,8 @@
 //                           allows a maximized window no other size)
 //   not maximized, after    ShowState Normal, Configure with the bounds the
 //   maximized (0 x 0)       window had before; acked at once
+//   resizing, W x H         Configure (same position, W, H): the user sizes
+//                           the window through the compositor; acked at once
 //   anything else           acked at once; our own size stays (a size the
 //                           compositor suggests for a normal window is ignored)
 //   (a maximized window that already shows a buffer of the size asked for is
@@ -291,12 +293,13 @@ bool TWaylandWindow::BeginPointerMoveSize(TMoveSizeHandle AHandle, int AButton, 
 
 // No protocol moves or sizes a window by the keyboard. Move becomes a
 // click-to-move mode: the next press in the window starts the compositor's
-// move. Size is left to the caller's own loop (which can only change the
-// size: right and bottom edges).
+// move. Size becomes a click-to-size mode too (from the bottom-right corner),
+// while the caller's own keyboard loop sizes the window by the right and
+// bottom edges meanwhile (false: the caller runs it); the press ends that loop.
 bool TWaylandWindow::BeginKeyboardMoveSize(bool AMove) {
-    if (!AMove || !Alive() || !FToplevel || !FOwner->Seat()) return false;
-    FOwner->Input().ArmPress(this, true);
-    return true;
+    if (!Alive() || !FToplevel || !FOwner->Seat()) return false;
+    FOwner->Input().ArmPress(this, AMove);
+    return AMove;
 }
 
 void TWaylandWindow::OnPopupConfigure(void* AData, xdg_popup*, int32_t AX, int32_t AY, int32_t, int32_t) {
@@ -324,10 +327,12 @@ void TWaylandWindow::OnToplevelConfigure(void* AData, xdg_toplevel*, int32_t AWi
     auto* Self = static_cast<TWaylandWindow*>(AData);
     Self->FNextWidth = AWidth;
     Self->FNextHeight = AHeight;
-    Self->FNextMaximized = false;
+    Self->FNextMaximized = Self->FNextResizing = false;
     const auto* States = static_cast<const uint32_t*>(AStates->data);
-    for (size_t I = 0; I < AStates->size / sizeof(uint32_t); ++I)
+    for (size_t I = 0; I < AStates->size / sizeof(uint32_t); ++I) {
         if (States[I] == XDG_TOPLEVEL_STATE_MAXIMIZED) Self->FNextMaximized = true;
+        if (States[I] == XDG_TOPLEVEL_STATE_RESIZING) Self->FNextResizing = true;
+    }
 }
 
 void TWaylandWindow::OnToplevelClose(void* AData, xdg_toplevel*) {
@@ -365,6 +370,12 @@ void TWaylandWindow::OnConfigure(uint32_t ASerial) {
     } else if (FState == TShowState::Maximized) {
         ReportState(TShowState::Normal);
         ReportBounds(FNormal.left, FNormal.top, FNormal.right, FNormal.bottom);
+    } else if (FNextResizing && FNextWidth > 0 && FNextHeight > 0) {
+        // The user sizes the window through the compositor: its size it is
+        // (the compositor keeps the opposite edge in place; the position the
+        // window layer has stays).
+        FNormal = RECT{FLeft, FTop, ClampSize(FNextWidth), ClampSize(FNextHeight)};
+        ReportBounds(FLeft, FTop, ClampSize(FNextWidth), ClampSize(FNextHeight));
     }
     // A maximized window that already shows a buffer of its size (the
     // compositor only changed its activation, say) needs no new frame.
