@@ -1,7 +1,8 @@
 // examples/shaped_window run as a separate process on the compositor with the
 // Wayland backend: its colour key cut out (the output's black shows through
 // the corners and the hole), its opacity of 220 in the pixels the compositor
-// blends (white text comes out as 220), its close button ending it.
+// blends (white text comes out as 220), a drag on its body moving it, its
+// close button ending it.
 #include "../wayland/WaylandTestSupport.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ bool Eventually(const std::function<bool()>& ACondition, int ATimeoutMs = 20000)
     return true;
 }
 
-TEST(ShapedWindowOnWayland, TheKeyIsCutOutTheBodyIsTranslucentAndTheCloseButtonEndsIt) {
+TEST(ShapedWindowOnWayland, TheKeyIsCutOutTheBodyIsTranslucentADragMovesItAndTheCloseButtonEndsIt) {
     TOVREN_NEED_COMPOSITOR();
     TOVREN_NEED_SEAT();
     TChildProcess Program({TOVREN_SHAPED_WINDOW_PROGRAM}, {"TOVREN_BACKEND=wayland", "DISPLAY"});
@@ -52,6 +53,29 @@ TEST(ShapedWindowOnWayland, TheKeyIsCutOutTheBodyIsTranslucentAndTheCloseButtonE
     EXPECT_EQ(At(360 - 64, 240 - 62), 0u);
     // The body is there.
     EXPECT_NE(At(180, 120), 0u);
+
+    // Its body is its caption: a drag there is the compositor's move, once the
+    // program has seen the pointer go further than a click would (the
+    // pointer wiggles at the end until the window follows, as a hand would).
+    const RECT Before = *View;
+    const int X = View->left + 100, Y = View->top + 180;
+    PointerTo(X, Y);
+    Button(1, true);
+    for (int Step = 1; Step <= 10; ++Step) PointerTo(X + 6 * Step, Y + 4 * Step);
+    int Wiggle = 0;
+    const bool Followed = Eventually([&] {
+        PointerTo(X + 60 + (++Wiggle & 1), Y + 40);
+        View = ViewBounds("Shaped window");
+        return View && View->left != Before.left;
+    });
+    PointerTo(X + 60, Y + 40);
+    Button(1, false);
+    EXPECT_TRUE(Followed) << "the window did not follow the drag";
+    EXPECT_TRUE(Eventually([&] {
+        View = ViewBounds("Shaped window");
+        return View && View->left == Before.left + 60 && View->top == Before.top + 40;
+    })) << "the window is at " << (View ? View->left : -1) << "," << (View ? View->top : -1) << ", was at "
+        << Before.left << "," << Before.top;
 
     // The close button, at (301, 8) in the client area, 25 x 18.
     Click(View->left + 313, View->top + 17);
