@@ -61,6 +61,16 @@ inline uint64_t NowMs() {
             .count());
 }
 
+// An event of that kind about AWindow, stamped now; the fields of its kind
+// are the caller's to fill.
+inline TEvent WindowEvent(TEventKind AKind, HWND AWindow) {
+    TEvent Event;
+    Event.Kind = AKind;
+    Event.Window = AWindow;
+    Event.TimeMs = NowMs();
+    return Event;
+}
+
 // A Configure event: AWindow's new outer bounds, stamped now.
 inline TEvent ConfigureEvent(HWND AWindow, int ALeft, int ATop, int AWidth, int AHeight) {
     TEvent Event;

@@ -18,17 +18,6 @@
 namespace WaylandTest {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-bool Eventually(const std::function<bool()>& ACondition, int ATimeoutMs = 20000) {
-    const auto Deadline = Clock::now() + std::chrono::milliseconds(ATimeoutMs);
-    while (!ACondition()) {
-        if (Clock::now() > Deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 // The demo's form: 427 x 276, its caption buttons' centres.
 constexpr int FormWidth = 427, FormHeight = 276;
 constexpr POINT SysMenu{20, 17}, Minimize{352, 17}, Maximize{380, 17}, Close{408, 17};

@@ -14,15 +14,6 @@
 namespace WaylandTest {
 namespace {
 
-bool Eventually(const std::function<bool()>& ACondition, int ATimeoutMs = 20000) {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
-    while (!ACondition()) {
-        if (std::chrono::steady_clock::now() > Deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 TEST(ShapedWindowOnWayland, TheKeyIsCutOutTheBodyIsTranslucentADragMovesItAndTheCloseButtonEndsIt) {
     TOVREN_NEED_COMPOSITOR();
     TOVREN_NEED_SEAT();

@@ -169,18 +169,19 @@ unsigned TWaylandInput::Modifiers() const {
     return Result;
 }
 
-TEvent TWaylandInput::PointerEvent(TEventKind AKind) const {
-    TEvent Event;
-    Event.Kind = AKind;
-    Event.Window = FPointerWindow ? FPointerWindow->Handle() : 0;
-    Event.X = FPointerX;
-    Event.Y = FPointerY;
+void TWaylandInput::AddPointer(TEvent& AEvent) const {
+    AEvent.X = FPointerX;
+    AEvent.Y = FPointerY;
     if (const std::optional<POINT> Screen = PointerScreenPos()) {
-        Event.ScreenX = Screen->x;
-        Event.ScreenY = Screen->y;
+        AEvent.ScreenX = Screen->x;
+        AEvent.ScreenY = Screen->y;
     }
+}
+
+TEvent TWaylandInput::PointerEvent(TEventKind AKind) const {
+    TEvent Event = WindowEvent(AKind, FPointerWindow ? FPointerWindow->Handle() : 0);
+    AddPointer(Event);
     Event.Modifiers = Modifiers();
-    Event.TimeMs = NowMs();
     return Event;
 }
 
@@ -359,11 +360,8 @@ void TWaylandInput::OnKeyboardEnter(void* AData, wl_keyboard*, uint32_t, wl_surf
     auto* Self = static_cast<TWaylandInput*>(AData);
     Self->FKeyWindow = WindowOf(ASurface);
     if (!Self->FKeyWindow) return;
-    TEvent Event;
-    Event.Kind = TEventKind::Focus;
-    Event.Window = Self->FKeyWindow->Handle();
+    TEvent Event = WindowEvent(TEventKind::Focus, Self->FKeyWindow->Handle());
     Event.Pressed = true;
-    Event.TimeMs = NowMs();
     Self->FOwner.Push(Event);
 }
 
@@ -372,11 +370,8 @@ void TWaylandInput::OnKeyboardLeave(void* AData, wl_keyboard*, uint32_t, wl_surf
     Self->StopRepeat();
     TWaylandWindow* Window = WindowOf(ASurface);
     if (Window && Window == Self->FKeyWindow) {
-        TEvent Event;
-        Event.Kind = TEventKind::Focus;
-        Event.Window = Window->Handle();
+        TEvent Event = WindowEvent(TEventKind::Focus, Window->Handle());
         Event.Pressed = false;
-        Event.TimeMs = NowMs();
         Self->FOwner.Push(Event);
     }
     Self->FKeyWindow = nullptr;
@@ -418,9 +413,7 @@ void TWaylandInput::PushKey(uint32_t AKey, bool APressed) {
                                                        &Syms);
     const xkb_keysym_t Base = Count > 0 ? Syms[0] : Effective;
     const bool Keypad = Effective >= XKB_KEY_KP_Space && Effective <= XKB_KEY_KP_9;
-    TEvent Event;
-    Event.Kind = TEventKind::Key;
-    Event.Window = FKeyWindow->Handle();
+    TEvent Event = WindowEvent(TEventKind::Key, FKeyWindow->Handle());
     Event.Pressed = APressed;
     Event.VirtualKey = VirtualKeyOfKeysym(Keypad ? Effective : Base);
     if (Event.VirtualKey == 0) Event.VirtualKey = VirtualKeyOfKeysym(Effective);
@@ -428,15 +421,7 @@ void TWaylandInput::PushKey(uint32_t AKey, bool APressed) {
         Event.Char = xkb_state_key_get_utf32(FKeyState, Code);
     if (Event.VirtualKey == 0 && Event.Char == 0) return;
     Event.Modifiers = Modifiers();
-    if (FPointerWindow == FKeyWindow) {
-        Event.X = FPointerX;
-        Event.Y = FPointerY;
-        if (const std::optional<POINT> Screen = PointerScreenPos()) {
-            Event.ScreenX = Screen->x;
-            Event.ScreenY = Screen->y;
-        }
-    }
-    Event.TimeMs = NowMs();
+    if (FPointerWindow == FKeyWindow) AddPointer(Event);
     FOwner.Push(Event);
 }
 

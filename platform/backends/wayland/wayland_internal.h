@@ -21,6 +21,7 @@
 namespace Windows::Backend::Wayland {
 
 using Backend::NowMs;
+using Backend::WindowEvent;
 
 class TWaylandBackend;
 class TWaylandWindow;
@@ -88,6 +89,8 @@ public:
 
 private:
     TEvent PointerEvent(TEventKind AKind) const;
+    // The pointer's window and screen coordinates, into an event.
+    void AddPointer(TEvent& AEvent) const;
     void PushKey(uint32_t AKey, bool APressed);
     unsigned Modifiers() const;
     void ApplyCursor();

@@ -129,11 +129,7 @@ void TWaylandWindow::DestroyRole() {
         for (TWaylandWindow* Child : std::vector<TWaylandWindow*>(FOwner->Windows()))
             if (Child->FParent == this && Child->FXdgPopup) {
                 Child->Hide();
-                TEvent Gone;
-                Gone.Kind = TEventKind::Destroyed;
-                Gone.Window = Child->FHandle;
-                Gone.TimeMs = NowMs();
-                FOwner->Push(Gone);
+                FOwner->Push(WindowEvent(TEventKind::Destroyed, Child->FHandle));
             }
     }
     if (FXdgPopup) xdg_popup_destroy(FXdgPopup);
@@ -313,11 +309,7 @@ void TWaylandWindow::OnPopupConfigure(void* AData, xdg_popup*, int32_t AX, int32
 // to the window layer the window is gone.
 void TWaylandWindow::OnPopupDone(void* AData, xdg_popup*) {
     auto* Self = static_cast<TWaylandWindow*>(AData);
-    TEvent Event;
-    Event.Kind = TEventKind::Destroyed;
-    Event.Window = Self->FHandle;
-    Event.TimeMs = NowMs();
-    Self->FOwner->Push(Event);
+    Self->FOwner->Push(WindowEvent(TEventKind::Destroyed, Self->FHandle));
 }
 
 void TWaylandWindow::OnPopupRepositioned(void*, xdg_popup*, uint32_t) {}
@@ -337,11 +329,7 @@ void TWaylandWindow::OnToplevelConfigure(void* AData, xdg_toplevel*, int32_t AWi
 
 void TWaylandWindow::OnToplevelClose(void* AData, xdg_toplevel*) {
     auto* Self = static_cast<TWaylandWindow*>(AData);
-    TEvent Event;
-    Event.Kind = TEventKind::CloseRequest;
-    Event.Window = Self->FHandle;
-    Event.TimeMs = NowMs();
-    Self->FOwner->Push(Event);
+    Self->FOwner->Push(WindowEvent(TEventKind::CloseRequest, Self->FHandle));
 }
 
 void TWaylandWindow::OnSurfaceConfigure(void* AData, xdg_surface*, uint32_t ASerial) {
@@ -384,9 +372,7 @@ void TWaylandWindow::OnConfigure(uint32_t ASerial) {
         FAckPending = false;
     }
     if (First) {
-        TEvent Event;
-        Event.Kind = TEventKind::Expose;
-        Event.Window = FHandle;
+        TEvent Event = WindowEvent(TEventKind::Expose, FHandle);
         Event.Width = FWidth;
         Event.Height = FHeight;
         Event.TimeMs = NowMs();
@@ -411,11 +397,8 @@ void TWaylandWindow::ReportState(TShowState AState) {
     // The bounds to go back to are those of the window before it was maximized.
     if (AState == TShowState::Maximized && FState == TShowState::Normal) FNormal = RECT{FLeft, FTop, FWidth, FHeight};
     FState = AState;
-    TEvent Event;
-    Event.Kind = TEventKind::ShowState;
-    Event.Window = FHandle;
+    TEvent Event = WindowEvent(TEventKind::ShowState, FHandle);
     Event.State = AState;
-    Event.TimeMs = NowMs();
     FOwner->Push(Event);
 }
 
