@@ -141,6 +141,22 @@ TEST_F(DemoOnWayland, TheControlMenuIsAPopupThatAClickOutsideDismisses) {
     EXPECT_TRUE(TChildProcess::Succeeded(*Exit)) << Demo->Errors();
 }
 
+// Alt+Space opens the same menu from the keyboard (a popup that takes no
+// grab: the compositor would end one made with a key's serial at once), and
+// Escape closes it.
+TEST_F(DemoOnWayland, AltSpaceOpensTheControlMenuAndEscapeClosesIt) {
+    const RECT Items{40, 60, 120, 80};
+    Key(KEY_LEFTALT, true);
+    Tap(KEY_SPACE);
+    Key(KEY_LEFTALT, false);
+    EXPECT_TRUE(Eventually([&] { return DiffersFromTourPicture("1-start.png", Items) > 0; }, 10000))
+        << "no menu; " << SaveScreenshot("alt-space.png");
+    Tap(KEY_ESC);
+    EXPECT_TRUE(Eventually([&] { return DiffersFromTourPicture("1-start.png", FormInTour) == 0; }, 10000))
+        << "the menu stayed; " << SaveScreenshot("alt-space-escape.png");
+    EXPECT_TRUE(Demo->Running());
+}
+
 // Move or Size, chosen from the control menu by its mnemonic: the pointer
 // shows the move (size) cursor, and the next press-drag in the window moves
 // it by the drag's distance (sizes it from its bottom-right corner): the
