@@ -1,0 +1,66 @@
+// examples/skinned_window run as a separate process on the X server: what its
+// window shows, pixel for pixel, is the committed picture that the Wayland
+// test of the same example compares with too (one picture for both displays).
+#include <gtest/gtest.h>
+
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "../support/ChildProcess.h"
+#include "../support/PngImage.h"
+#include "../support/X11Probe.h"
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& ACondition, int ATimeoutMs = 20000) {
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
+    while (!ACondition()) {
+        if (std::chrono::steady_clock::now() > Deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The window's pixels as the server has them (a depth-24 true-colour visual).
+TestPng::TImage WindowPicture(Display* ADisplay, ::Window AWindow, int AWidth, int AHeight) {
+    TestPng::TImage Picture;
+    XImage* Image = XGetImage(ADisplay, AWindow, 0, 0, unsigned(AWidth), unsigned(AHeight), AllPlanes, ZPixmap);
+    if (!Image) return Picture;
+    Picture.Width = AWidth;
+    Picture.Height = AHeight;
+    for (int Y = 0; Y < AHeight; ++Y)
+        for (int X = 0; X < AWidth; ++X) Picture.Pixels.push_back(uint32_t(XGetPixel(Image, X, Y)) & 0xFFFFFF);
+    XDestroyImage(Image);
+    return Picture;
+}
+
+TEST(SkinnedWindowOnX11, ShowsTheExamplesPicture) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (run under tools/with-xvfb.sh)";
+    X11Probe::TProbe Probe;
+    ASSERT_NE(Probe.Dpy(), nullptr);
+    // The pointer away from the window: its buttons show their normal faces.
+    XWarpPointer(Probe.Dpy(), 0, Probe.Root(), 0, 0, 0, 0, 1270, 1010);
+    XSync(Probe.Dpy(), False);
+    TChildProcess Program({TOVREN_SKINNED_WINDOW_PROGRAM}, {"TOVREN_BACKEND"});
+    ASSERT_TRUE(Program.Started());
+    ::Window Window = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        Window = Probe.FindByTitle("Skinned window");
+        return (Window != 0 && Probe.WmState(Window) == NormalState) || !Program.Running();
+    })) << Program.Errors();
+    ASSERT_NE(Window, 0u) << Program.Errors();
+    const std::string Reference = std::string(TOVREN_EXAMPLE_PICTURES) + "/skinned-window.png";
+    std::string Mismatch;
+    // The first frames settle: the picture compared is the finished one.
+    EXPECT_TRUE(WaitUntil([&] {
+        Mismatch = TestPng::CompareWithReference(WindowPicture(Probe.Dpy(), Window, 320, 200), Reference);
+        return Mismatch.empty();
+    }, 10000)) << Mismatch;
+}
+
+}  // namespace
