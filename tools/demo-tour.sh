@@ -16,15 +16,22 @@ stop_demo() { kill "$pid" 2>/dev/null || true; }
 trap stop_demo EXIT
 
 # What the tour saw, for a failure that happened elsewhere (a CI machine):
-# the demo's state and threads, and the windows on the display.
+# the demo's state and threads, the window manager's, and the windows on the
+# display.
 explain() {
   echo "demo-tour: $1" >&2
   { ps -o pid,stat,etime,wchan:20,cmd -p "$pid" || true
     if command -v gdb >/dev/null && kill -0 "$pid" 2>/dev/null; then
       gdb -p "$pid" -batch -ex 'thread apply all bt' 2>/dev/null | grep -E '^(#|Thread)' || true
     fi
+    ps -o pid,stat,etime,wchan:20,cmd -C openbox,fluxbox || true
     xprop -root _NET_CLIENT_LIST || true
+    xwininfo -name 0 2>&1 | grep -E 'Window id|Map State|Override' || true
     xwininfo -root -tree 2>&1 | head -n 60 || true
+    if [ -n "${TOVREN_WM_LOG:-}" ] && [ -s "$TOVREN_WM_LOG" ]; then
+      echo "the window manager's log:"
+      cat "$TOVREN_WM_LOG" || true
+    fi
   } >&2
   exit 1
 }

@@ -65,6 +65,8 @@ if [ -z "$display" ]; then
   exit 1
 fi
 export DISPLAY="$display"
+# What the window manager printed, for a command that has to explain a failure.
+export TOVREN_WM_LOG="$workdir/wm.log"
 # The command runs on this display, also in a Wayland session (a program of
 # ours takes a Wayland compositor first).
 unset WAYLAND_DISPLAY
