@@ -137,11 +137,39 @@ if [ "$wm" != none ]; then
     kill -0 "$wm_pid" 2>/dev/null || break
     sleep 0.1
   done
+  # Announced is not yet taking windows: openbox announces itself before it
+  # has finished starting, and a window mapped in between is never managed. It
+  # is ready once it has managed a window (WM_STATE on it); a probe that went
+  # unseen is replaced by another.
+  if [ -n "$wm_ready" ]; then
+    wm_ready=""
+    for _ in $(seq 20); do
+      xmessage -name tovren-wm-probe -title tovren-wm-probe probe >/dev/null 2>&1 &
+      probe_pid=$!
+      for _ in $(seq 20); do
+        probe="$(xdotool search --name '^tovren-wm-probe$' 2>/dev/null | head -n 1 || true)"
+        if [ -n "$probe" ] && xprop -id "$probe" WM_STATE 2>/dev/null | grep -q 'window state: Normal'; then
+          wm_ready=1
+          break
+        fi
+        sleep 0.1
+      done
+      kill "$probe_pid" 2>/dev/null || true
+      wait "$probe_pid" 2>/dev/null || true
+      [ -n "$wm_ready" ] && break
+      kill -0 "$wm_pid" 2>/dev/null || break
+    done
+  fi
   if [ -z "$wm_ready" ]; then
     echo "with-xvfb: $wm did not start on $DISPLAY; its log:" >&2
     cat "$workdir/wm.log" >&2 || true
     exit 1
   fi
+  # The probe's window is gone before the command starts.
+  for _ in $(seq 50); do
+    xdotool search --name '^tovren-wm-probe$' >/dev/null 2>&1 || break
+    sleep 0.1
+  done
 fi
 
 status=0
