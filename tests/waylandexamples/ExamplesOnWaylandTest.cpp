@@ -7,28 +7,19 @@
 #include <vector>
 
 #include "../support/ChildProcess.h"
+#include "../support/ExamplePictures.h"
 
 namespace WaylandTest {
 namespace {
 
-struct TExample {
-    const char* Name;  // also the picture's: <name>.png
-    const char* Program;
-    std::vector<std::string> Args;
-    const char* Title;
-    int Width, Height;
-};
-
-void PrintTo(const TExample& AExample, std::ostream* AOut) { *AOut << AExample.Name; }
+using ExamplePictures::TExample;
 
 class ExampleOnWayland : public ::testing::TestWithParam<TExample> {};
 
 TEST_P(ExampleOnWayland, ShowsItsPictureAsOnX11) {
     TOVREN_NEED_COMPOSITOR();
     const TExample& E = GetParam();
-    std::vector<std::string> Args{E.Program};
-    Args.insert(Args.end(), E.Args.begin(), E.Args.end());
-    TChildProcess Program(Args, {"TOVREN_BACKEND=wayland", "DISPLAY"});
+    TChildProcess Program(ExamplePictures::CommandLine(E), {"TOVREN_BACKEND=wayland", "DISPLAY"});
     ASSERT_TRUE(Program.Started());
     std::optional<RECT> View;
     ASSERT_TRUE(Eventually([&] {
@@ -60,15 +51,7 @@ TEST_P(ExampleOnWayland, ShowsItsPictureAsOnX11) {
     }, 10000)) << Mismatch;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, ExampleOnWayland,
-    ::testing::Values(TExample{"skinned-window", TOVREN_SKINNED_WINDOW_PROGRAM, {}, "Skinned window", 320, 200},
-                      TExample{"form-file", TOVREN_FORM_FILE_PROGRAM, {"30"}, "A window from a form file", 300, 160}),
-    [](const ::testing::TestParamInfo<TExample>& AInfo) {
-        std::string Name = AInfo.param.Name;
-        std::erase(Name, '-');
-        return Name;
-    });
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleOnWayland, ExamplePictures::Examples(), ExamplePictures::TestName);
 
 }  // namespace
 }  // namespace WaylandTest

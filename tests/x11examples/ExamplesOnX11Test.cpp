@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../support/ChildProcess.h"
+#include "../support/ExamplePictures.h"
 #include "../support/PngImage.h"
 #include "../support/X11Probe.h"
 
@@ -42,15 +43,7 @@ TestPng::TImage WindowPicture(Display* ADisplay, ::Window AWindow, int AWidth, i
     return Picture;
 }
 
-struct TExample {
-    const char* Name;  // also the picture's: <name>.png
-    const char* Program;
-    std::vector<std::string> Args;
-    const char* Title;
-    int Width, Height;
-};
-
-void PrintTo(const TExample& AExample, std::ostream* AOut) { *AOut << AExample.Name; }
+using ExamplePictures::TExample;
 
 class ExampleOnX11 : public ::testing::TestWithParam<TExample> {};
 
@@ -62,9 +55,7 @@ TEST_P(ExampleOnX11, ShowsItsPicture) {
     // The pointer away from the window: its buttons show their normal faces.
     XWarpPointer(Probe.Dpy(), 0, Probe.Root(), 0, 0, 0, 0, 1270, 1010);
     XSync(Probe.Dpy(), False);
-    std::vector<std::string> Args{E.Program};
-    Args.insert(Args.end(), E.Args.begin(), E.Args.end());
-    TChildProcess Program(Args, {"TOVREN_BACKEND"});
+    TChildProcess Program(ExamplePictures::CommandLine(E), {"TOVREN_BACKEND"});
     ASSERT_TRUE(Program.Started());
     ::Window Window = 0;
     ASSERT_TRUE(WaitUntil([&] {
@@ -91,14 +82,6 @@ TEST_P(ExampleOnX11, ShowsItsPicture) {
     }, 10000)) << Mismatch;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, ExampleOnX11,
-    ::testing::Values(TExample{"skinned-window", TOVREN_SKINNED_WINDOW_PROGRAM, {}, "Skinned window", 320, 200},
-                      TExample{"form-file", TOVREN_FORM_FILE_PROGRAM, {"30"}, "A window from a form file", 300, 160}),
-    [](const ::testing::TestParamInfo<TExample>& AInfo) {
-        std::string Name = AInfo.param.Name;
-        std::erase(Name, '-');
-        return Name;
-    });
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleOnX11, ExamplePictures::Examples(), ExamplePictures::TestName);
 
 }  // namespace
