@@ -228,15 +228,6 @@ std::optional<TEvent> WaitForEvent(IEventSource& AEvents, const std::function<bo
     }
 }
 
-bool Eventually(const std::function<bool()>& ACondition, int ATimeoutMs) {
-    const uint64_t Deadline = Wayland::NowMs() + uint64_t(ATimeoutMs);
-    while (!ACondition()) {
-        if (Wayland::NowMs() >= Deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 bool WaitUntil(IEventSource& AEvents, const std::function<bool()>& ACondition, int ATimeoutMs) {
     const uint64_t Deadline = Wayland::NowMs() + uint64_t(ATimeoutMs);
     while (!ACondition()) {

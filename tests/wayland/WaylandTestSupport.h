@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/backends/wayland/wayland_internal.h"
+#include "Eventually.h"
 #include "PngImage.h"
 
 namespace WaylandTest {
@@ -71,9 +72,6 @@ void Tap(uint32_t AEvdevCode);
 // Pumps an event source until an event satisfies the predicate or the time is up.
 std::optional<TEvent> WaitForEvent(IEventSource& AEvents, const std::function<bool(const TEvent&)>& APredicate,
                                    int ATimeoutMs = 10000);
-// Looks every 20 ms until the condition holds or the time is up (for what
-// another process does).
-bool Eventually(const std::function<bool()>& ACondition, int ATimeoutMs = 20000);
 // Pumps an event source (throwing its events away) until the condition holds.
 bool WaitUntil(IEventSource& AEvents, const std::function<bool()>& ACondition, int ATimeoutMs = 10000);
 

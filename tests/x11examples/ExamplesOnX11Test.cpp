@@ -15,20 +15,12 @@
 #include <vector>
 
 #include "../support/ChildProcess.h"
+#include "../support/Eventually.h"
 #include "../support/ExamplePictures.h"
 #include "../support/PngImage.h"
 #include "../support/X11Probe.h"
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& ACondition, int ATimeoutMs = 20000) {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
-    while (!ACondition()) {
-        if (std::chrono::steady_clock::now() > Deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 // The window's pixels as the server has them (a depth-24 true-colour visual).
 TestPng::TImage WindowPicture(Display* ADisplay, ::Window AWindow, int AWidth, int AHeight) {
@@ -58,7 +50,7 @@ TEST_P(ExampleOnX11, ShowsItsPicture) {
     TChildProcess Program(ExamplePictures::CommandLine(E), {"TOVREN_BACKEND"});
     ASSERT_TRUE(Program.Started());
     ::Window Window = 0;
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(Eventually([&] {
         Window = Probe.FindByTitle(E.Title);
         return (Window != 0 && Probe.WmState(Window) == NormalState) || !Program.Running();
     })) << Program.Errors();
@@ -67,7 +59,7 @@ TEST_P(ExampleOnX11, ShowsItsPicture) {
     // The first frames settle: the picture compared (or written, with
     // TOVREN_UPDATE_REFERENCES=1) is the finished one, drawn and the same twice.
     TestPng::TImage Last;
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(Eventually([&] {
         TestPng::TImage Now = WindowPicture(Probe.Dpy(), Window, E.Width, E.Height);
         const bool Drawn = std::any_of(Now.Pixels.begin(), Now.Pixels.end(),
                                        [&](uint32_t P) { return P != Now.Pixels.front(); });
@@ -76,7 +68,7 @@ TEST_P(ExampleOnX11, ShowsItsPicture) {
         return Same;
     }));
     std::string Mismatch;
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(Eventually([&] {
         Mismatch = TestPng::CompareWithReference(WindowPicture(Probe.Dpy(), Window, E.Width, E.Height), Reference);
         return Mismatch.empty();
     }, 10000)) << Mismatch;

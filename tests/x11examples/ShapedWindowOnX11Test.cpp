@@ -11,20 +11,12 @@
 #include <thread>
 
 #include "../support/ChildProcess.h"
+#include "../support/Eventually.h"
 #include "../support/X11Probe.h"
 
 #include <X11/extensions/shape.h>
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& ACondition, int ATimeoutMs = 20000) {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
-    while (!ACondition()) {
-        if (std::chrono::steady_clock::now() > Deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 TEST(ShapedWindowOnX11, TheWindowIsShapedTranslucentAndEndsWithItsCloseButton) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (run under tools/with-xvfb.sh)";
@@ -33,7 +25,7 @@ TEST(ShapedWindowOnX11, TheWindowIsShapedTranslucentAndEndsWithItsCloseButton) {
     TChildProcess Program({TOVREN_SHAPED_WINDOW_PROGRAM}, {"TOVREN_BACKEND"});
     ASSERT_TRUE(Program.Started());
     ::Window Window = 0;
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(Eventually([&] {
         Window = Probe.FindByTitle("Shaped window");
         return (Window != 0 && Probe.WmState(Window) == NormalState) || !Program.Running();
     }));
@@ -52,7 +44,7 @@ TEST(ShapedWindowOnX11, TheWindowIsShapedTranslucentAndEndsWithItsCloseButton) {
         return std::pair{Count, Inside};
     };
     for (int Kind : {ShapeBounding, ShapeInput}) {
-        EXPECT_TRUE(WaitUntil([&] { return Holds(Kind, 0, 0).first > 1; })) << "kind " << Kind << ": not shaped";
+        EXPECT_TRUE(Eventually([&] { return Holds(Kind, 0, 0).first > 1; })) << "kind " << Kind << ": not shaped";
         EXPECT_FALSE(Holds(Kind, 0, 0).second) << "kind " << Kind << ": the corner is part of the window";
         EXPECT_FALSE(Holds(Kind, 296, 178).second) << "kind " << Kind << ": the hole is part of the window";
         EXPECT_TRUE(Holds(Kind, 180, 120).second) << "kind " << Kind << ": the body is not part of the window";
