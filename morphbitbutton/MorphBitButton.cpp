@@ -294,7 +294,11 @@ void TMorphBitButton::Notification(Classes::TComponent* AComponent, Classes::TOp
         FControlMenu = nullptr;
 }
 
+// A paint on the morph worker reads these fields: they change under its lock,
+// and the rebuild that follows is made under it too, so that no step is
+// painted from a new value and the old frames.
 void TMorphBitButton::SetColor(Graphics::TColor AValue) {
+    std::lock_guard<std::recursive_mutex> Guard(FPaintLock);
     FColor = AValue;
     Reprepare();
 }
@@ -305,16 +309,19 @@ void TMorphBitButton::SetGlyph(TBitmap* AValue) {
 }
 
 void TMorphBitButton::SetHAlign(THAlign AValue) {
+    std::lock_guard<std::recursive_mutex> Guard(FPaintLock);
     FHAlign = AValue;
     Reprepare();
 }
 
 void TMorphBitButton::SetVAlign(TVAlign AValue) {
+    std::lock_guard<std::recursive_mutex> Guard(FPaintLock);
     FVAlign = AValue;
     Reprepare();
 }
 
 void TMorphBitButton::SetStretch(bool AValue) {
+    std::lock_guard<std::recursive_mutex> Guard(FPaintLock);
     FStretch = AValue;
     Reprepare();
 }
@@ -414,11 +421,22 @@ void TMorphBitButton::GetOffset(int& AX, int& AY, int AWidth, int AHeight, bool 
 
 void TMorphBitButton::Loaded() {
     std::lock_guard<std::recursive_mutex> Guard(FPaintLock);
+    // A rebuild never runs inside another: what could start one from here
+    // (the window being made, its WM_SIZE) happens before the frames go.
+    if (FPreparing) return;
     const unsigned Before = FPreparations;
     inherited::Loaded();
-    // Making the window (when the parent has one) sends WM_SIZE, whose Loaded
-    // has prepared the frames from the state they would be prepared from here.
+    // Making the window sends WM_SIZE, whose Loaded prepares the frames from
+    // the state they would be prepared from here. The frames are made on the
+    // button's device context, which makes the window when there is none yet
+    // (the parent is read from a form file, say): it is taken first.
+    if (FPreparations == Before) Canvas()->Handle();
     if (FPreparations != Before) return;
+    FPreparing = true;
+    struct TPrepared {
+        bool& Flag;
+        ~TPrepared() { Flag = false; }
+    } Prepared{FPreparing};
     const int CW = Width(), CH = Height();
     TBitmap Temp[3];
     for (TBitmap& T : Temp) {

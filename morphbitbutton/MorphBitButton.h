@@ -193,6 +193,7 @@ private:
     // Set under the paint lock when the animation ends for good: no paint after it.
     bool FDestroying = false;
     unsigned FPreparations = 0;  // times Loaded has prepared the frames
+    bool FPreparing = false;     // Loaded is making the frames
     Graphics::TColor FColor = Graphics::clBlack;
     ::ControlMenu::TControlMenu* FControlMenu = nullptr;
     Graphics::TBitmap* FGlyph = nullptr;

@@ -1,4 +1,4 @@
-// Kernel services: critical sections and sleeping.
+// Kernel services: critical sections, sleeping, the process's pseudo-handle.
 #pragma once
 
 #include "platform/types.h"
@@ -22,6 +22,8 @@ void LeaveCriticalSection(CRITICAL_SECTION* ASection);
 BOOL TryEnterCriticalSection(CRITICAL_SECTION* ASection);
 // Sleeps at least AMilliseconds (0 gives up the rest of the time slice).
 void Sleep(DWORD AMilliseconds);
+// The pseudo-handle that stands for the calling process.
+inline HANDLE GetCurrentProcess() { return HANDLE(0xFFFFFFFFu); }
 
 }  // namespace Windows
 

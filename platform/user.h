@@ -340,6 +340,15 @@ BOOL GdiFlush();
 // above 0, the window's whole current picture has gone to the display. The
 // first frame shown posts WM_FRAMESHOWN to the window.
 UINT GetWindowFramesShown(HWND AWindow);
+
+// How many GDI objects (bitmaps, brushes, pens, palettes, fonts, device
+// contexts; GR_GDIOBJECTS) or USER objects (windows, menus, icons and cursors;
+// GR_USEROBJECTS) the process holds, stock objects included. AProcess is
+// GetCurrentProcess(); another process, or another flag, gives 0 with
+// ERROR_INVALID_PARAMETER.
+constexpr DWORD GR_GDIOBJECTS = 0;
+constexpr DWORD GR_USEROBJECTS = 1;
+DWORD GetGuiResources(HANDLE AProcess, DWORD AFlags);
 // Any thread: a device context that draws into the top-level window's back
 // buffer, with (0, 0) at the window's client origin, clipped to the window and
 // all its parents, and to nothing when it or a parent is hidden. It follows the

@@ -214,6 +214,8 @@ LRESULT IconMessage(const PWindow& AWindow, UINT AMsg, WPARAM AWParam, LPARAM AL
     return LRESULT(Previous);
 }
 
+size_t IconObjectCount() { return Icons().Count(); }
+
 }  // namespace Windows::User
 
 namespace Windows {

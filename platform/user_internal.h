@@ -238,6 +238,10 @@ void ApplyBounds(const PWindow& AWindow, int X, int Y, int AWidth, int AHeight, 
 void ApplyShowState(const PWindow& AWindow, Backend::TShowState AState, bool AFromDisplay);
 WPARAM SizeType(const TWindow* AWindow);
 void DestroyAllWindows();
+
+// Live menus and icons (GetGuiResources).
+size_t MenuObjectCount();
+size_t IconObjectCount();
 // The deepest shown window at a point of a top-level window (user_geometry.cpp).
 HWND HitTest(HWND ATopLevel, POINT APoint);
 

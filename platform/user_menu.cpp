@@ -118,6 +118,8 @@ bool MenuItems(HMENU AMenu, std::vector<TMenuItemInfo>& AItems) {
     return true;
 }
 
+size_t MenuObjectCount() { return Menus().Count(); }
+
 }  // namespace Windows::User
 
 namespace Windows {

@@ -397,3 +397,30 @@ TEST_F(ButtonFixture, AFormFileRoundTrip) {
     ASSERT_NE(Read->NormalFrame(), nullptr);  // Loaded ran after reading
     EXPECT_EQ(Read->NormalFrame()->GetPixel(0, 17), Coded(0, 0, 0));
 }
+
+// A form file with a button inside another button: the inner one's window is
+// made while the outer one makes its frames, and the enabled change and WM_SIZE
+// it brings start rebuilds of their own; none may nest in another or leave
+// frames behind.
+TEST_F(ButtonFixture, AButtonInsideAButtonFromAFormFileLeavesNoFrameBehind) {
+    const auto GdiObjects = [] { return Windows::GetGuiResources(Windows::GetCurrentProcess(), Windows::GR_GDIOBJECTS); };
+    const Windows::DWORD Before = GdiObjects();
+    std::unique_ptr<Forms::TCustomForm> Read(Forms::TCustomForm::CreateFromText(
+        "object Nested: TForm\n  Left = 0\n  Top = 0\n  Width = 200\n  Height = 100\n"
+        "  object Outer: TMorphBitButton\n    Left = 10\n    Top = 10\n    Width = 60\n    Height = 40\n"
+        "    object Inner: TMorphBitButton\n"
+        "      Left = 4\n      Top = 4\n      Width = 25\n      Height = 18\n      Enabled = False\n"
+        "    end\n"
+        "  end\n"
+        "end\n",
+        nullptr));
+    Read->Show();
+    Windows::ProcessMessages();
+    auto* Inner = dynamic_cast<TMorphBitButton*>(Read->FindComponent("Inner"));
+    ASSERT_NE(Inner, nullptr);
+    EXPECT_FALSE(Inner->Enabled());
+    ASSERT_NE(Inner->DisabledFrame(), nullptr);
+    EXPECT_EQ(Inner->DisabledFrame()->Width(), 25);
+    Read.reset();
+    EXPECT_EQ(GdiObjects(), Before);
+}

@@ -269,5 +269,35 @@ TEST_F(ButtonFixture, DestroyingAFormWithButtonsMidRunIsClean) {
     Form.reset();
 }
 
+// The setters of what a paint reads, called while the worker paints the run's
+// steps: ThreadSanitizer watches the fields, and the last picture is made
+// from the last values.
+TEST_F(ButtonFixture, PropertiesSetDuringARunAreWrittenUnderThePaintLock) {
+    TMorphBitButton* B = AddButton(10, 10, 60, 40);
+    B->SetGlyph(CodedStrip(75, 18).get());
+    Windows::Headless::MoveMouseTo(B->Handle(), 3, 3);
+    Windows::ProcessMessages();
+    ASSERT_TRUE(PumpUntil([&] { return B->MorphThread()->Running() && B->Percent() > 0; }));
+    const Graphics::TColor Colors[] = {Graphics::clRed, Graphics::clBlue, Graphics::clLime};
+    int Round = 0;
+    for (; B->MorphThread()->Running() || Round < 8; ++Round) {
+        B->SetColor(Colors[Round % 3]);
+        B->SetHAlign(MorphBitButton::THAlign(Round % 3));
+        B->SetVAlign(MorphBitButton::TVAlign((Round + 1) % 3));
+        B->SetStretch(Round % 2 == 1);
+        Windows::ProcessMessages();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !B->MorphThread()->Running(); }));
+    // Settled, with the mouse still over it: the highlighted image at the
+    // top left, the colour away from it.
+    B->SetStretch(false);
+    B->SetHAlign(MorphBitButton::haLeft);
+    B->SetVAlign(MorphBitButton::vaTop);
+    B->SetColor(Graphics::clRed);
+    EXPECT_EQ(Shown(10 + 59, 10 + 39), 0xFF0000u);
+    EXPECT_EQ(B->Percent(), 100);
+    EXPECT_EQ(Shown(10, 10), Coded(25, 0, 1));
+}
+
 }  // namespace
 }  // namespace ButtonTest
