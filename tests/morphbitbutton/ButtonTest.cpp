@@ -403,7 +403,9 @@ TEST_F(ButtonFixture, AFormFileRoundTrip) {
 // it brings start rebuilds of their own; none may nest in another or leave
 // frames behind.
 TEST_F(ButtonFixture, AButtonInsideAButtonFromAFormFileLeavesNoFrameBehind) {
-    const auto GdiObjects = [] { return Windows::GetGuiResources(Windows::GetCurrentProcess(), Windows::GR_GDIOBJECTS); };
+    const auto GdiObjects = [] {
+        return Windows::GetGuiResources(Windows::GetCurrentProcess(), Windows::GR_GDIOBJECTS);
+    };
     const Windows::DWORD Before = GdiObjects();
     std::unique_ptr<Forms::TCustomForm> Read(Forms::TCustomForm::CreateFromText(
         "object Nested: TForm\n  Left = 0\n  Top = 0\n  Width = 200\n  Height = 100\n"
