@@ -53,6 +53,13 @@ std::vector<std::string> Languages() {
             break;
         }
     }
+    // The name goes into a file name: anything but a locale name's usual
+    // characters ("de_DE.UTF-8@euro", "sr-Latn") is no language, as "C" is.
+    const auto LocaleCharacter = [](char C) {
+        return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '_' || C == '-' ||
+               C == '.' || C == '@';
+    };
+    if (!std::all_of(Lang.begin(), Lang.end(), LocaleCharacter)) return {};
     Lang = Lang.substr(0, Lang.find_first_of(".@"));
     if (Lang.empty() || Lang == "C" || Lang == "POSIX") return {};
     std::vector<std::string> Result{Lang};

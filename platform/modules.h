@@ -6,7 +6,9 @@
 // Localised resource modules. A module's resources may be replaced by a
 // resource-only shared library next to it, chosen by the user's language:
 //   - the language is the first non-empty one of LC_ALL, LC_MESSAGES and LANG;
-//     "C", "POSIX" or none of them set mean no resource module;
+//     "C", "POSIX" or none of them set mean no resource module, and so does a
+//     value with other characters than letters, digits, '_', '-', '.' and '@'
+//     (no '/', no "..": the name is part of a file name);
 //   - ".encoding" and "@modifier" are dropped ("de_DE.UTF-8@euro" -> "de_DE");
 //   - for a module loaded from <dir>/<name>, <dir>/<name>.<ll_CC> is tried
 //     first, then <dir>/<name>.<ll> (libTovrenPkg.so.de_DE, libTovrenPkg.so.de).

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "GdiHelpers.h"
+#include "ScopedEnv.h"
+#include "platform/modules.h"
 
 namespace {
 
@@ -105,6 +107,34 @@ TEST(Resources, RegistryIsThreadSafe) {
         });
     for (auto& T : Threads) T.join();
     EXPECT_EQ(Failures, 0);
+}
+
+// The language settings make part of a file name: only a locale name's letters,
+// digits and "_-.@" are taken, and anything else counts as no language, as "C" does.
+TEST(Resources, ResourceModuleCandidatesTakeOnlyLocaleNames) {
+    struct TCase {
+        const char *LcAll, *LcMessages, *Lang;
+        std::vector<std::string> Candidates;
+    };
+    const TCase Cases[] = {
+        {nullptr, nullptr, "de_DE.UTF-8@euro", {"/p/m.so.de_DE", "/p/m.so.de"}},
+        {"", "sr-Latn", "de_DE", {"/p/m.so.sr-Latn"}},
+        {"C", nullptr, "de_DE", {}},
+        {nullptr, nullptr, "../../tmp/evil", {}},
+        {nullptr, nullptr, "de_DE/../../x", {}},
+        {"..", nullptr, "de_DE", {}},
+        {"x/y", nullptr, "de_DE", {}},
+        {nullptr, "fr_FR.UTF-8/../../../tmp/x", "de_DE", {}},
+        {nullptr, nullptr, "de DE", {}},
+        {nullptr, nullptr, "de_DE\n", {}},
+        {nullptr, nullptr, "\xc3\xa9_FR", {}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(std::string(C.LcAll ? C.LcAll : "-") + " " + (C.LcMessages ? C.LcMessages : "-") + " " +
+                     (C.Lang ? C.Lang : "-"));
+        TScopedEnv LcAll("LC_ALL", C.LcAll), LcMessages("LC_MESSAGES", C.LcMessages), Lang("LANG", C.Lang);
+        EXPECT_EQ(System::ResourceModuleCandidates("/p/m.so"), C.Candidates);
+    }
 }
 
 }  // namespace
