@@ -65,6 +65,17 @@ void TControl::SetBoundsFields(int ALeft, int ATop, int AWidth, int AHeight) {
     FHeight.store(std::max(0, AHeight), std::memory_order_relaxed);
 }
 
+void TControl::CheckBounds(int ALeft, int ATop, int AWidth, int AHeight) const {
+    for (const auto& [Property, Value] : {std::pair{"Left", ALeft}, std::pair{"Top", ATop}}) {
+        if (Value >= MinControlPosition && Value <= MaxControlPosition) continue;
+        const std::string Who = Name().empty() ? "A " + ClassName() : ClassName() + " '" + Name() + "'";
+        throw SysUtils::ERangeError(SysUtils::Format("%s cannot have %s = %d: a control's Left and Top lie between %d and %d",
+                                                     Who.c_str(), Property, Value, MinControlPosition,
+                                                     MaxControlPosition));
+    }
+    CheckSize(AWidth, AHeight);
+}
+
 void TControl::CheckSize(int AWidth, int AHeight) const {
     const int64_t W = std::max(0, AWidth), H = std::max(0, AHeight);
     if (W <= MaxControlSide && H <= MaxControlSide && W * H <= MaxControlArea) return;
@@ -89,7 +100,7 @@ void TControl::SetClientWidth(int AValue) { SetWidth(SaturatedInt(int64_t(Width(
 void TControl::SetClientHeight(int AValue) { SetHeight(SaturatedInt(int64_t(Height()) - ClientHeight() + AValue)); }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-    CheckSize(AWidth, AHeight);
+    CheckBounds(ALeft, ATop, AWidth, AHeight);
     AWidth = std::max(0, AWidth);
     AHeight = std::max(0, AHeight);
     if (ALeft == Left() && ATop == Top() && AWidth == Width() && AHeight == Height()) return;

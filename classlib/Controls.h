@@ -120,6 +120,10 @@ class TGraphicControl;
 // hold) is the most, and no side longer than 16384 pixels.
 constexpr int MaxControlSide = 16384;
 constexpr int64_t MaxControlArea = int64_t(8192) * 8192;
+// A control's Left and Top: the 16 bits that the window messages reporting a
+// place (WM_MOVE, the mouse's) carry.
+constexpr int MinControlPosition = -32768;
+constexpr int MaxControlPosition = 32767;
 
 // ---------------------------------------------------------------------------
 // TControl
@@ -143,8 +147,8 @@ public:
     void SetHeight(int AValue) { SetBounds(Left(), Top(), Width(), AValue); }
     // Negative sizes count as 0. A windowed control moves its window, which sends
     // WM_MOVE and (when the size changes) WM_SIZE. A size beyond MaxControlSide
-    // or MaxControlArea raises SysUtils::ERangeError naming the control, and
-    // changes nothing.
+    // or MaxControlArea, or a place outside MinControlPosition..MaxControlPosition,
+    // raises SysUtils::ERangeError naming the control, and changes nothing.
     virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
     Windows::RECT BoundsRect() const;
     void SetBoundsRect(const Windows::RECT& ARect);
@@ -278,8 +282,10 @@ private:
     friend class TWinControl;
     friend class TGraphicControl;
     void SetBoundsFields(int ALeft, int ATop, int AWidth, int AHeight);
-    // Raises ERangeError when a size (after negative ones count as 0) is more
-    // than a control may have.
+    // Raise ERangeError naming the control (and the property) for a place
+    // outside MinControlPosition..MaxControlPosition, or a size (after negative
+    // ones count as 0) more than a control may have.
+    void CheckBounds(int ALeft, int ATop, int AWidth, int AHeight) const;
     void CheckSize(int AWidth, int AHeight) const;
     void DoMouseDown(Messages::TWMMouse& AMessage, TMouseButton AButton, TShiftState AShift);
     void DoMouseUp(Messages::TWMMouse& AMessage, TMouseButton AButton);

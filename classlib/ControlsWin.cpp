@@ -267,7 +267,7 @@ void TWinControl::GetChildren(const Classes::TGetChildProc& AProc, Classes::TCom
 // ---- bounds and painting ------------------------------------------------------
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-    CheckSize(AWidth, AHeight);
+    CheckBounds(ALeft, ATop, AWidth, AHeight);
     AWidth = std::max(0, AWidth);
     AHeight = std::max(0, AHeight);
     if (ALeft == Left() && ATop == Top() && AWidth == Width() && AHeight == Height()) return;

@@ -187,7 +187,10 @@ constexpr UINT SWP_NOOWNERZORDER = 0x0200;
 // Moves, sizes and restacks. Sends WM_MOVE (new position) and WM_SIZE
 // (SIZE_RESTORED, or the current state of a top-level window; the new client
 // size) for what changed; repaints the area left behind and the window itself.
-// Negative sizes count as 0.
+// Negative sizes count as 0. Here, as in CreateWindowExA, places are kept
+// between -32768 and 32767 and sizes to 32767, the 16 bits WM_MOVE and WM_SIZE
+// carry them in (ours: Win32 keeps larger values where it can; our window
+// layer then adds places and sizes up without overflow).
 BOOL SetWindowPos(HWND AWindow, HWND AInsertAfter, int X, int Y, int ACx, int ACy, UINT AFlags);
 BOOL MoveWindow(HWND AWindow, int X, int Y, int AWidth, int AHeight, BOOL ARepaint);
 BOOL BringWindowToTop(HWND AWindow);

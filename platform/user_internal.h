@@ -239,6 +239,16 @@ void ApplyShowState(const PWindow& AWindow, Backend::TShowState AState, bool AFr
 WPARAM SizeType(const TWindow* AWindow);
 void DestroyAllWindows();
 
+// A window's place and size are kept to the 16 bits that WM_MOVE and WM_SIZE
+// carry them in: a window reports the place it has, and the sums the window
+// layer makes of places and sizes (clips, invalidation, screen positions)
+// stay far inside int.
+constexpr int MinWindowCoordinate = -32768, MaxWindowCoordinate = 32767;
+inline int WindowCoordinate(int AValue) {
+    return AValue < MinWindowCoordinate ? MinWindowCoordinate : AValue > MaxWindowCoordinate ? MaxWindowCoordinate : AValue;
+}
+inline int WindowExtent(int AValue) { return AValue < 0 ? 0 : AValue > MaxWindowCoordinate ? MaxWindowCoordinate : AValue; }
+
 // Live menus and icons (GetGuiResources).
 size_t MenuObjectCount();
 size_t IconObjectCount();

@@ -85,8 +85,10 @@ WPARAM SizeType(const TWindow* AWindow) {
 }
 
 void ApplyBounds(const PWindow& W, int X, int Y, int AWidth, int AHeight, bool ANotifyBackend, bool AForceSize) {
-    AWidth = std::max(AWidth, 0);
-    AHeight = std::max(AHeight, 0);
+    X = WindowCoordinate(X);
+    Y = WindowCoordinate(Y);
+    AWidth = WindowExtent(AWidth);
+    AHeight = WindowExtent(AHeight);
     bool Moved, Sized;
     {
         TTreeLock Lock = LockTree();
@@ -264,10 +266,10 @@ HWND CreateWindowExA(const TCreateParams& AParams, TWndMethod AHandler) {
     W->Style = AParams.Style & ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
     if (Parent) W->Style |= WS_CHILD;
     W->ExStyle = AParams.ExStyle;
-    W->X = AParams.X;
-    W->Y = AParams.Y;
-    W->Width = std::max(AParams.Width, 0);
-    W->Height = std::max(AParams.Height, 0);
+    W->X = WindowCoordinate(AParams.X);
+    W->Y = WindowCoordinate(AParams.Y);
+    W->Width = WindowExtent(AParams.Width);
+    W->Height = WindowExtent(AParams.Height);
     W->Enabled = !(AParams.Style & WS_DISABLED);
     W->Text = AParams.Caption;
     W->Handler = std::make_shared<TWndMethod>(std::move(AHandler));

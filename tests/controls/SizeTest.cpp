@@ -44,7 +44,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "16384"},
         TooLargeCase{"  Width = 20000\n  Height = 20000\n", false, "Big1.Width", "20000 pixels wide"},
         TooLargeCase{"  Width = 16000\n  Height = 16000\n", false, "Big1.Height", "16000 x 16000"},
-        TooLargeCase{"    Height = 99999\n", true, "Probe1.Height", "99999 pixels high"}));
+        TooLargeCase{"    Height = 99999\n", true, "Probe1.Height", "99999 pixels high"},
+        TooLargeCase{"    Left = -2147483648\n", true, "Probe1.Left", "Left = -2147483648"},
+        TooLargeCase{"    Left = 2147483647\n    Width = 100\n", true, "Probe1.Left", "between -32768 and 32767"},
+        TooLargeCase{"    Top = 32768\n", true, "Probe1.Top", "Top = 32768"},
+        TooLargeCase{"  Left = -40000\n", false, "Big1.Left", "Left = -40000"}));
 
 TEST_F(SizeTest, CodeThatAsksTooMuchChangesNothing) {
     const int Width = Form->Width(), Height = Form->Height();
@@ -66,6 +70,45 @@ TEST_F(SizeTest, CodeThatAsksTooMuchChangesNothing) {
     EXPECT_EQ(Probe->Width(), MaxControlSide);
     Probe->SetBounds(0, 0, 8192, 8192);
     EXPECT_EQ(Probe->Height(), 8192);
+}
+
+// Places at the ends of int, on a windowed control, one without a window and a
+// form, shown: refused before anything is moved or invalidated; the ends of the
+// range itself are kept and shown.
+TEST_F(SizeTest, PlacesOutOfRangeAreRefusedAndTheEndsKept) {
+    auto* Windowed = new TProbeControl(Form.get());
+    Windowed->SetName("Windowed1");
+    Windowed->SetParent(Form.get());
+    auto* Graphic = new TProbeGraphic(Form.get());
+    Graphic->SetParent(Form.get());
+    Form->Show();
+    Windows::ProcessMessages();
+    for (Controls::TControl* C : {static_cast<Controls::TControl*>(Windowed), static_cast<Controls::TControl*>(Graphic),
+                                  static_cast<Controls::TControl*>(Form.get())}) {
+        SCOPED_TRACE(C->ClassName());
+        const Windows::RECT Before = C->BoundsRect();
+        EXPECT_THROW(C->SetLeft(INT_MIN), SysUtils::ERangeError);
+        EXPECT_THROW(C->SetTop(INT_MAX), SysUtils::ERangeError);
+        EXPECT_THROW(C->SetBounds(Controls::MaxControlPosition + 1, 0, 100, 100), SysUtils::ERangeError);
+        EXPECT_EQ(C->Left(), Before.left);
+        EXPECT_EQ(C->Top(), Before.top);
+        for (const Windows::POINT P : {Windows::POINT{Controls::MinControlPosition, Controls::MinControlPosition},
+                                       Windows::POINT{Controls::MaxControlPosition, Controls::MaxControlPosition}}) {
+            C->SetBounds(P.x, P.y, 100, 100);
+            C->Invalidate();
+            Windows::ProcessMessages();
+            EXPECT_EQ(C->Left(), P.x);
+            EXPECT_EQ(C->Top(), P.y);
+        }
+        C->SetBoundsRect(Before);
+    }
+    try {
+        Windowed->SetLeft(INT_MIN);
+        FAIL();
+    } catch (const SysUtils::ERangeError& E) {
+        EXPECT_NE(E.Message().find("TProbeControl 'Windowed1' cannot have Left = -2147483648"), std::string::npos)
+            << E.Message();
+    }
 }
 
 TEST_F(SizeTest, NegativeSizesCountAsZeroEverywhere) {

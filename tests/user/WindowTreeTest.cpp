@@ -1,4 +1,6 @@
 // Window handles, creation and destruction, bounds and their messages.
+#include <climits>
+
 #include "tests/user/UserHelpers.h"
 
 namespace UserTest {
@@ -260,6 +262,49 @@ TEST_F(WindowTree, TextAndStyles) {
 
     HWND Menu = Make(0, 0, 0, 10, 10, WS_POPUP);
     EXPECT_TRUE(Headless::WindowInfo(Menu).Popup);
+}
+
+
+// Places and sizes at the ends of int: kept to the 16 bits window messages carry
+// (WM_MOVE and WM_SIZE pack them so), so that what the window layer adds up from
+// them (clips, invalidation, screen positions) stays in range, and the window
+// reports the place it was given.
+TEST_F(WindowTree, ExtremePlacesAndSizesAreKeptToWhatMessagesCarry) {
+    struct TCase {
+        int X, Y, Width, Height;
+        RECT Expected;  // on the screen, the parent being at (0, 0)
+    };
+    const TCase Cases[] = {
+        {INT_MIN, INT_MIN, 10, 10, {-32768, -32768, -32758, -32758}},
+        {INT_MAX, 5, 100, 100, {32767, 5, 32867, 105}},
+        {100, 100, INT_MAX, INT_MAX, {100, 100, 100 + 32767, 100 + 32767}},
+        {-40000, 40000, 50, 60, {-32768, 32767, -32718, 32827}},
+        {-20, -30, 40, 50, {-20, -30, 20, 20}},
+    };
+    HWND Top = MakeTop(0, 0, 300, 300, WS_VISIBLE | WS_POPUP);
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(::testing::Message() << C.X << "," << C.Y << " " << C.Width << "x" << C.Height);
+        for (bool Moved : {false, true}) {
+            HWND Child = Moved ? Make(Top, 1, 1, 1, 1) : Make(Top, C.X, C.Y, C.Width, C.Height);
+            ASSERT_NE(Child, 0u);
+            if (Moved) {
+                ASSERT_TRUE(MoveWindow(Child, C.X, C.Y, C.Width, C.Height, TRUE));
+            }
+            InvalidateRect(Child, nullptr, TRUE);
+            ProcessMessages();
+            RECT R;
+            ASSERT_TRUE(GetWindowRect(Child, &R));
+            EXPECT_EQ(R.left, C.Expected.left);
+            EXPECT_EQ(R.top, C.Expected.top);
+            EXPECT_EQ(R.right, C.Expected.right);
+            EXPECT_EQ(R.bottom, C.Expected.bottom);
+            const std::vector<TEntry> Moves = Log.For(Child, WM_MOVE);
+            ASSERT_FALSE(Moves.empty());
+            EXPECT_EQ(GET_X_LPARAM(Moves.back().LParam), C.Expected.left);
+            EXPECT_EQ(GET_Y_LPARAM(Moves.back().LParam), C.Expected.top);
+            DestroyWindow(Child);
+        }
+    }
 }
 
 }  // namespace
