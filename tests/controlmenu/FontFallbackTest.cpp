@@ -64,7 +64,8 @@ TEST_F(UnpinnedFonts, ControlMenuShowsItsItems) {
         int Text = 0, Left = R.right;
         for (int Y = R.top; Y < R.bottom; ++Y)
             for (int X = R.left; X < R.right; ++X)
-                if (const uint32_t C = Shown.At(X, Y); C != MenuRender::MenuBackground && C != MenuRender::MenuHighlight) {
+                if (const uint32_t C = Shown.At(X, Y);
+                    C != MenuRender::MenuBackground && C != MenuRender::MenuHighlight) {
                     ++Text;
                     Left = std::min(Left, X);
                 }

@@ -8,5 +8,6 @@ here="$(cd "$(dirname "$0")" && pwd)"
 font="${1:-/usr/share/fonts/X11/misc/6x13.pcf.gz}"
 tool="$(mktemp)"
 trap 'rm -f "$tool"' EXIT
-g++ -std=c++20 -O1 -Wall -Wextra -Werror "$here/make-builtin-font.cpp" $(pkg-config --cflags --libs freetype2) -o "$tool"
+g++ -std=c++20 -O1 -Wall -Wextra -Werror "$here/make-builtin-font.cpp" \
+  $(pkg-config --cflags --libs freetype2) -o "$tool"
 "$tool" "$font" > "$here/../../platform/text/builtin_face_data.inc"
