@@ -349,8 +349,9 @@ int GetDIBits(HDC ADC, HBITMAP ABitmap, UINT AStart, UINT ALines, void* ABits, B
 //
 // Departures: the "A" functions take UTF-8 (each malformed sequence shows as
 // U+FFFD), not a code page. Fonts come from FreeType and fontconfig, loaded
-// when text is first measured or drawn; a face that cannot be found or loaded
-// raises SysUtils::Exception with the reason rather than falling back quietly.
+// when text is first measured or drawn: the face named, else fontconfig's
+// substitute for it, else any face fontconfig has, else a small bitmap face
+// built into the library (text_engine.h), so that text always shows.
 
 // The colour text is drawn in (black in a new DC); returns the previous one,
 // CLR_INVALID on failure.

@@ -4,8 +4,8 @@
 // text service's painter, captions, shortcuts and mnemonic underlines with
 // DrawTextA. Inside the platform, and for tests.
 //
-// Failures to find or load a font raise SysUtils::Exception with the reason
-// (platform/text/text_engine.h).
+// A menu always shows: without the default face its text is drawn in
+// whatever face the text service finds (platform/text/text_engine.h).
 #pragma once
 
 #include <cstddef>

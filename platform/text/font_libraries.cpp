@@ -69,6 +69,11 @@ const TFontconfig& Fontconfig() {
         Library.Get(F.PatternGetString, "FcPatternGetString");
         Library.Get(F.PatternGetInteger, "FcPatternGetInteger");
         Library.Get(F.PatternDestroy, "FcPatternDestroy");
+        Library.Get(F.ObjectSetCreate, "FcObjectSetCreate");
+        Library.Get(F.ObjectSetAdd, "FcObjectSetAdd");
+        Library.Get(F.ObjectSetDestroy, "FcObjectSetDestroy");
+        Library.Get(F.FontList, "FcFontList");
+        Library.Get(F.FontSetDestroy, "FcFontSetDestroy");
         return F;
     }();
     return Functions;

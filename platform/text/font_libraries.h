@@ -35,6 +35,11 @@ struct TFontconfig {
     decltype(&::FcPatternGetString) PatternGetString;
     decltype(&::FcPatternGetInteger) PatternGetInteger;
     decltype(&::FcPatternDestroy) PatternDestroy;
+    decltype(&::FcObjectSetCreate) ObjectSetCreate;
+    decltype(&::FcObjectSetAdd) ObjectSetAdd;
+    decltype(&::FcObjectSetDestroy) ObjectSetDestroy;
+    decltype(&::FcFontList) FontList;
+    decltype(&::FcFontSetDestroy) FontSetDestroy;
 };
 
 // Loaded on the first call (any thread; once). Raise SysUtils::Exception

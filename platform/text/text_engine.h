@@ -4,9 +4,12 @@
 //
 // Faces: a font's face name goes to fontconfig ("DejaVu Sans" when it names
 // none), its weight picks the regular face or the bold one (FW_SEMIBOLD and
-// up). A program that never measures or draws text never loads FreeType or
-// fontconfig (font_libraries.h). Failures to find or load a face raise
-// SysUtils::Exception with the reason.
+// up). When that face is missing, fontconfig's substitute for it is used, and
+// when that does not load, any face fontconfig lists; without FreeType or
+// fontconfig, or with no face at all, a small fixed bitmap face compiled into
+// the library (tools/builtin-font/) is measured and drawn as any face is. So
+// text always shows: finding a face never raises. A program that never
+// measures or draws text never loads FreeType or fontconfig (font_libraries.h).
 //
 // Every call may come from any thread: the engine has one lock, which a
 // TResolvedFont holds for as long as it lives.
@@ -79,8 +82,8 @@ class TFace;
 // on one baseline. Sizes are kept within 4 to 256 pixels.
 class TResolvedFont {
 public:
-    // Loads what the font needs on first use; raises SysUtils::Exception when
-    // its face cannot be found or loaded.
+    // Loads what the font needs on first use; never raises for a face that
+    // cannot be found or loaded (the engine falls back as above).
     explicit TResolvedFont(const TFontRequest& AFont);
     ~TResolvedFont();
     TResolvedFont(const TResolvedFont&) = delete;

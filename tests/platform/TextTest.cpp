@@ -1,7 +1,8 @@
 // Text on device contexts: DrawTextA's layout against its own measure, '&'
 // prefixes, clipping and the viewport, background modes, fonts as gdi objects
-// and their sizes, the faces behind them, UTF-8, pixel formats, threads, and a
-// window's text reaching the display. (Bad handles: the table in HandlesTest.cpp.)
+// and their sizes, the faces behind them (also when fontconfig has none, or not
+// the default one), UTF-8, pixel formats, threads, and a window's text reaching
+// the display. (Bad handles: the table in HandlesTest.cpp.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -558,5 +559,80 @@ TEST_F(WindowText, ReachesTheDisplay) {
     EXPECT_EQ(Stray, 0);
     DestroyWindow(Window);
 }
+
+// With the faces fontconfig finds (a substitute for the one asked for, or the
+// built-in face when it has none), every font measures and draws, and what is
+// drawn stays inside what is measured. Run in a child by TextFonts below.
+class UnpinnedText : public TextTest {
+protected:
+    void SetUp() override {
+        TOVREN_SKIP_UNLESS_FONTCONFIG_CHILD();
+        TextTest::SetUp();
+        Text::SetFontFiles("", "");
+    }
+};
+
+TEST_F(UnpinnedText, EveryFontMeasuresAndDrawsWhereItMeasured) {
+    for (const char* Face : {"", "DejaVu Sans", "No Such Face"})
+        for (LONG Weight : {FW_NORMAL, FW_BOLD})
+            for (const char* Sample : {"Close", "Ma&ximize", "\xC3\xA9t\xC3\xA9 \xE2\x86\x92"}) {
+                SCOPED_TRACE(std::string(Face) + " " + std::to_string(Weight) + " " + Sample);
+                const HFONT Font = MakeFont(0, Weight, Face);
+                const HGDIOBJ Old = SelectObject(Target.DC, Font);
+                const TEXTMETRICA M = Metrics(Target.DC);
+                EXPECT_GT(M.tmHeight, 8);
+                EXPECT_GT(M.tmAveCharWidth, 2);
+                const SIZE Size = Extent(Target.DC, Sample);
+                EXPECT_EQ(Size.cy, M.tmHeight);
+                EXPECT_GT(Size.cx, 10);
+                RECT Measured{0, 0, 0, 0};
+                DrawTextA(Target.DC, Sample, -1, &Measured, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+                EXPECT_EQ(Measured.right, Size.cx);
+                EXPECT_EQ(Measured.bottom, Size.cy);
+
+                Prepare(Target);
+                ASSERT_TRUE(TextOutA(Target.DC, 10, 20, Sample, int(std::strlen(Sample))));
+                const RECT Ink = InkIn(Target);
+                ASSERT_FALSE(Empty(Ink));
+                EXPECT_GE(Ink.left, 10);
+                EXPECT_LE(Ink.right, 10 + Size.cx + 1);
+                EXPECT_GE(Ink.top, 20);
+                EXPECT_LE(Ink.bottom, 20 + Size.cy);
+                // DrawTextA draws the same glyphs (and an underline for a prefix).
+                Prepare(Target);
+                RECT Box{10, 20, 150, 80};
+                EXPECT_EQ(DrawTextA(Target.DC, Sample, -1, &Box, DT_SINGLELINE), Size.cy);
+                EXPECT_FALSE(Empty(InkIn(Target)));
+                SelectObject(Target.DC, Old);
+                DeleteObject(Font);
+            }
+    // Sizes are kept as asked: a font twice the size is about twice as tall.
+    const HFONT Small = MakeFont(-12), Large = MakeFont(-24);
+    SelectObject(Target.DC, Small);
+    const int SmallHeight = Metrics(Target.DC).tmHeight;
+    SelectObject(Target.DC, Large);
+    EXPECT_GT(Metrics(Target.DC).tmHeight, SmallHeight * 3 / 2);
+    SelectObject(Target.DC, GetStockObject(SYSTEM_FONT));
+    DeleteObject(Small);
+    DeleteObject(Large);
+}
+
+struct TFontsCase {
+    const char* Name;
+    std::string Face;  // the one font file fontconfig has; none when empty
+    friend void PrintTo(const TFontsCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
+};
+
+class TextFonts : public ::testing::TestWithParam<TFontsCase> {};
+
+TEST_P(TextFonts, TextIsDrawnWhateverFontconfigHas) {
+    const TestFonts::TFontconfigDir Config(GetParam().Face);
+    std::string Errors;
+    EXPECT_TRUE(TestFonts::RunUnderFontconfig(Config.File(), "UnpinnedText.*", Errors));
+}
+
+INSTANTIATE_TEST_SUITE_P(Configs, TextFonts,
+                         ::testing::Values(TFontsCase{"NoFonts", ""}, TFontsCase{"OnlySerif", TestFonts::Serif}),
+                         [](const ::testing::TestParamInfo<TFontsCase>& AInfo) { return AInfo.param.Name; });
 
 }  // namespace
