@@ -3,6 +3,10 @@
 // and the palette host's failures.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -64,6 +68,27 @@ bool IsMapped(const char* AFile) {
 }
 
 const char* const PackageClasses[] = {"TResourceFlag", "TControlMenu", "TMorphBitButton"};
+
+// A scratch folder of the test's own, gone with it.
+struct TScratch {
+    std::string Dir;
+    TScratch() {
+        std::string Template = (std::filesystem::temp_directory_path() / "tovren-package-XXXXXX").string();
+        Dir = mkdtemp(Template.data()) ? Template : std::string();
+    }
+    ~TScratch() {
+        std::error_code Ignored;
+        std::filesystem::remove_all(Dir, Ignored);
+    }
+    std::string operator/(const char* AName) const { return Dir + "/" + AName; }
+};
+
+// What the fakes wrote to their marker file (MarkOnLoad.cpp): "opened" when the
+// dynamic loader opened them, "initialised" when their unit was.
+std::string Marks(const std::string& AFile) {
+    const std::vector<uint8_t> Data = ReadFile(AFile);
+    return {Data.begin(), Data.end()};
+}
 
 // The language settings the localised module is chosen by, for one test.
 struct TLanguage {
@@ -359,21 +384,30 @@ TEST(Package, WithoutLocalisedModuleThePackageServesItself) {
 TEST(Package, LoadFailuresLeaveNothingLoaded) {
     TLanguage Language(nullptr);
     const std::string NotALibrary = std::string(TOVREN_PACKAGE_SOURCE_DIR) + "/TovrenPkg.exports";
+    const TScratch Scratch;
+    const std::string Marker = Scratch / "marks";
+    TScopedEnv MarkerEnv("TOVREN_FAKE_MARKER", Marker.c_str());
+    // Marks: what of the file ran. What the file itself says it is (its note)
+    // refuses it before the dynamic loader opens it: a file that is not a
+    // package, and a package whose required package is missing, run nothing.
     struct TCase {
         std::string File;
         std::string Message;
         std::vector<const char*> Env;
+        std::string Marks;
     };
     const TCase Cases[] = {
-        {"/nonexistent/libTovrenPkg.so", "No such file", {}},
-        {NotALibrary, "Cannot load package", {}},
-        {TOVREN_RTL_SHARED_FILE, "is not a package", {}},
-        {TOVREN_FAKE_MISSING_FILE, "requires package TovrenNowhere", {}},
-        {TOVREN_FAKE_THROWS_FILE, "Cannot initialise unit FakeUnit", {"TOVREN_FAKE_INIT_THROWS"}},
+        {"/nonexistent/libTovrenPkg.so", "No such file", {}, ""},
+        {NotALibrary, "Cannot load package", {}, ""},
+        {TOVREN_RTL_SHARED_FILE, "is not a package", {}, ""},
+        {TOVREN_NOT_A_PACKAGE_FILE, "is not a package", {}, ""},
+        {TOVREN_FAKE_MISSING_FILE, "requires package TovrenNowhere", {}, ""},
+        {TOVREN_FAKE_THROWS_FILE, "Cannot initialise unit FakeUnit", {"TOVREN_FAKE_INIT_THROWS"}, "opened\ninitialised\n"},
     };
     const std::vector<HINSTANCE> Before = System::EnumModules();
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.File);
+        std::filesystem::remove(Marker);
         std::vector<std::unique_ptr<TScopedEnv>> Env;
         for (const char* Name : C.Env) Env.push_back(std::make_unique<TScopedEnv>(Name, "1"));
         try {
@@ -382,6 +416,7 @@ TEST(Package, LoadFailuresLeaveNothingLoaded) {
         } catch (const EPackageError& E) {
             EXPECT_NE(E.Message().find(C.Message), std::string::npos) << E.Message();
         }
+        EXPECT_EQ(Marks(Marker), C.Marks);
         EXPECT_EQ(System::EnumModules(), Before);
         EXPECT_TRUE(Classes::PalettePages().empty());
     }
@@ -407,6 +442,7 @@ TEST(PaletteHost, BadInputGetsAMessageAndAFailingStatus) {
         {{TOVREN_RTL_SHARED_FILE}, "is not a package"},
         {{TOVREN_FAKE_MISSING_FILE}, "requires package TovrenNowhere"},
         {{TOVREN_FAKE_THROWS_FILE}, "FakeUnit.Register failed: the palette is closed"},
+        {{TOVREN_FAKE_RUNONLY_FILE}, "is not a design-time package"},
         {{"--frobnicate", TOVREN_PACKAGE_FILE}, "unknown option"},
         {{}, "usage:"},
     };
@@ -421,4 +457,67 @@ TEST(PaletteHost, BadInputGetsAMessageAndAFailingStatus) {
         EXPECT_TRUE(TChildProcess::Failed(*Status));
         EXPECT_NE(Host.Errors().find(Message), std::string::npos) << Host.Errors();
     }
+}
+
+// Told from the file alone: a library that is no package, a run-only package
+// and a package whose required package is missing are refused before the
+// dynamic loader opens them (their constructors mark their opening).
+TEST(PaletteHost, RefusesWhatItCannotInstallBeforeAnyOfItRuns) {
+    const TScratch Scratch;
+    const std::string Marker = Scratch / "marks";
+    const std::pair<const char*, const char*> Cases[] = {
+        {TOVREN_NOT_A_PACKAGE_FILE, " is not a package"},
+        {TOVREN_FAKE_RUNONLY_FILE, " is not a design-time package"},
+        {TOVREN_FAKE_MISSING_FILE, "requires package TovrenNowhere"},
+    };
+    for (const auto& [File, Message] : Cases) {
+        SCOPED_TRACE(File);
+        std::filesystem::remove(Marker);
+        TChildProcess Host({TOVREN_PALETTE_HOST, File}, {"TOVREN_FAKE_MARKER=" + Marker});
+        ASSERT_TRUE(Host.Started());
+        const std::optional<int> Status = Host.WaitFor(60000);
+        ASSERT_TRUE(Status.has_value());
+        EXPECT_TRUE(WIFEXITED(*Status) && WEXITSTATUS(*Status) == 1) << *Status;
+        EXPECT_NE(Host.Errors().find(Message), std::string::npos) << Host.Errors();
+        EXPECT_EQ(Marks(Marker), "");
+    }
+}
+
+// Anything but a regular file (after symbolic links) is refused at once, with
+// status 1: reading a FIFO would wait for a writer for ever.
+TEST(PaletteHost, RefusesAnythingButARegularFile) {
+    const TScratch Scratch;
+    const std::string Fifo = Scratch / "fifo", Socket = Scratch / "socket", Folder = Scratch / "folder";
+    const std::string FifoLink = Scratch / "fifo-link", PackageLink = Scratch / "libTovrenPkg.so";
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(Folder));
+    std::filesystem::create_symlink(Fifo, FifoLink);
+    std::filesystem::create_symlink(TOVREN_PACKAGE_FILE, PackageLink);
+    const int Listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(Listener, 0);
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    ASSERT_LT(Socket.size(), sizeof Address.sun_path);
+    std::memcpy(Address.sun_path, Socket.c_str(), Socket.size() + 1);
+    ASSERT_EQ(bind(Listener, reinterpret_cast<const sockaddr*>(&Address), sizeof Address), 0);
+
+    for (const std::string& File : {Fifo, FifoLink, Folder, Socket, std::string("/dev/null")}) {
+        SCOPED_TRACE(File);
+        TChildProcess Host({TOVREN_PALETTE_HOST, File});
+        ASSERT_TRUE(Host.Started());
+        const std::optional<int> Status = Host.WaitFor(20000);
+        if (!Status) {
+            ADD_FAILURE() << "still waiting after 20 s (killed)";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(*Status) && WEXITSTATUS(*Status) == 1) << *Status;
+        EXPECT_NE(Host.Errors().find(File + " is not a regular file"), std::string::npos) << Host.Errors();
+    }
+    close(Listener);
+
+    TChildProcess Host({TOVREN_PALETTE_HOST, PackageLink});
+    ASSERT_TRUE(Host.Started());
+    const std::optional<int> Status = Host.WaitFor(60000);
+    ASSERT_TRUE(Status.has_value());
+    EXPECT_TRUE(TChildProcess::Succeeded(*Status)) << Host.Errors();
 }
