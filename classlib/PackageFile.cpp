@@ -83,8 +83,10 @@ TPackageNoteFind FindPackageNote(uint64_t AImageSize, const TImageReader& ARead,
     std::vector<TPhdr> Table(Header.e_phnum);
     if (!ARead(Header.e_phoff, Table.data(), TableSize)) return TPackageNoteFind::NotElf;
 
+    // ARecord is only written once the whole table has been read: a bad
+    // segment after the note makes the file a broken one, note or not.
     int Count = 0;
-    std::vector<uint8_t> Segment;
+    std::vector<uint8_t> Record, Segment;
     for (const TPhdr& Entry : Table) {
         if (Entry.p_type != PT_NOTE) continue;
         if (Entry.p_offset > AImageSize || Entry.p_filesz > AImageSize - Entry.p_offset) return TPackageNoteFind::NotElf;
@@ -92,12 +94,10 @@ TPackageNoteFind FindPackageNote(uint64_t AImageSize, const TImageReader& ARead,
         Segment.resize(Entry.p_filesz);
         if (!ARead(Entry.p_offset, Segment.data(), Segment.size())) return TPackageNoteFind::NotElf;
         // Notes are padded to 4 bytes, or to 8 in a segment aligned so (GNU property notes).
-        ScanNotes(Segment, Entry.p_align == 8 ? 8 : 4, Count, ARecord);
+        ScanNotes(Segment, Entry.p_align == 8 ? 8 : 4, Count, Record);
     }
-    if (Count != 1) {
-        ARecord.clear();
-        return TPackageNoteFind::NoNote;
-    }
+    if (Count != 1) return TPackageNoteFind::NoNote;
+    ARecord = std::move(Record);
     return TPackageNoteFind::Found;
 }
 

@@ -2,6 +2,8 @@
 // names and module handling, its localised resource module, and the loader's
 // and the palette host's failures.
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -343,6 +345,114 @@ void ExpectDefaultGlyph(const char* AFile) {
         ASSERT_EQ(std::memcmp(Bitmap->ScanLine(Row), Expected.ScanLine(Row), size_t(Expected.Width()) * 3), 0)
             << AFile << " row " << Row;
     delete Button;
+}
+
+// The package note is read from the file, nothing mapped, and holds the very
+// record the loaded package gives as its PACKAGEINFO resource.
+TEST(PackageNote, TheFileSaysWhatTheLoadedPackageSays) {
+    TLanguage Language(nullptr);
+    ASSERT_FALSE(IsMapped(TOVREN_PACKAGE_FILE));
+    const SysUtils::TPackageInfo FromFile = SysUtils::ReadPackageFileInfo(TOVREN_PACKAGE_FILE);
+    EXPECT_FALSE(IsMapped(TOVREN_PACKAGE_FILE));
+    const HINSTANCE Package = SysUtils::LoadPackage(TOVREN_PACKAGE_FILE);
+    EXPECT_EQ(SysUtils::MakePackageInfo(FromFile), Resource(Package, "PACKAGEINFO", Windows::RT_RCDATA));
+    SysUtils::UnloadPackage(Package);
+}
+
+namespace {
+
+// An ELF image with one program header a segment (all but the ELF header and
+// the table are the segments' bytes, in order), as the reader sees a file.
+struct TSegment {
+    uint32_t Type;
+    std::vector<uint8_t> Bytes;
+    uint64_t Align = 4;
+};
+std::vector<uint8_t> ElfImage(const std::vector<TSegment>& ASegments) {
+    ElfW(Ehdr) Header{};
+    std::memcpy(Header.e_ident, ELFMAG, SELFMAG);
+    Header.e_ident[EI_CLASS] = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+    Header.e_ident[EI_DATA] = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
+    Header.e_ident[EI_VERSION] = EV_CURRENT;
+    Header.e_type = ET_DYN;
+    Header.e_phoff = sizeof Header;
+    Header.e_phentsize = sizeof(ElfW(Phdr));
+    Header.e_phnum = uint16_t(ASegments.size());
+    std::vector<ElfW(Phdr)> Table;
+    uint64_t At = sizeof Header + ASegments.size() * sizeof(ElfW(Phdr));
+    for (const TSegment& S : ASegments) {
+        ElfW(Phdr) Entry{};
+        Entry.p_type = S.Type;
+        Entry.p_offset = At;
+        Entry.p_filesz = S.Bytes.size();
+        Entry.p_align = S.Align;
+        Table.push_back(Entry);
+        At += S.Bytes.size();
+    }
+    std::vector<uint8_t> Image(reinterpret_cast<const uint8_t*>(&Header), reinterpret_cast<const uint8_t*>(&Header + 1));
+    Image.insert(Image.end(), reinterpret_cast<const uint8_t*>(Table.data()),
+                 reinterpret_cast<const uint8_t*>(Table.data() + Table.size()));
+    for (const TSegment& S : ASegments) Image.insert(Image.end(), S.Bytes.begin(), S.Bytes.end());
+    return Image;
+}
+std::vector<uint8_t> Note(const std::string& AOwner, uint32_t AType, const std::vector<uint8_t>& ADesc, size_t AAlign = 4) {
+    std::vector<uint8_t> Bytes(12);
+    const uint32_t Words[3] = {uint32_t(AOwner.size() + 1), uint32_t(ADesc.size()), AType};
+    std::memcpy(Bytes.data(), Words, 12);
+    Bytes.insert(Bytes.end(), AOwner.begin(), AOwner.end());
+    Bytes.resize((Bytes.size() + 1 + AAlign - 1) / AAlign * AAlign);
+    Bytes.insert(Bytes.end(), ADesc.begin(), ADesc.end());
+    Bytes.resize((Bytes.size() + AAlign - 1) / AAlign * AAlign);
+    return Bytes;
+}
+template <typename... TParts>
+std::vector<uint8_t> Joined(const TParts&... AParts) {
+    std::vector<uint8_t> All;
+    (All.insert(All.end(), AParts.begin(), AParts.end()), ...);
+    return All;
+}
+
+}  // namespace
+
+TEST(PackageNote, OneNoteInANoteSegmentTellsAPackage) {
+    using SysUtils::TPackageNoteFind;
+    const std::vector<uint8_t> Record = SysUtils::MakePackageInfo({SysUtils::pfPackageModule, {"TovrenRtl"}, {"U"}});
+    const std::vector<uint8_t> Own = Note("Tovren", SysUtils::PackageNoteType, Record);
+    const std::vector<uint8_t> BuildId = Note("GNU", 3, std::vector<uint8_t>(20, 7));
+    const std::vector<uint8_t> Property = Note("GNU", 5, std::vector<uint8_t>(16, 0), 8);
+    std::vector<uint8_t> CutShort = Own;
+    CutShort.resize(CutShort.size() - 8);
+    std::vector<uint8_t> TableAway = ElfImage({{PT_NOTE, Own}});
+    reinterpret_cast<ElfW(Ehdr)*>(TableAway.data())->e_phoff = TableAway.size() - 8;
+    const struct {
+        const char* Case;
+        std::vector<uint8_t> Image;
+        TPackageNoteFind Expected;
+    } Cases[] = {
+        {"the note alone", ElfImage({{PT_NOTE, Own}}), TPackageNoteFind::Found},
+        {"after a build id", ElfImage({{PT_LOAD, {}}, {PT_NOTE, Joined(BuildId, Own)}}), TPackageNoteFind::Found},
+        {"after an 8-aligned property segment", ElfImage({{PT_NOTE, Property, 8}, {PT_NOTE, Own}}),
+         TPackageNoteFind::Found},
+        {"outside any note segment", ElfImage({{PT_LOAD, Own}}), TPackageNoteFind::NoNote},
+        {"another type", ElfImage({{PT_NOTE, Note("Tovren", 2, Record)}}), TPackageNoteFind::NoNote},
+        {"another owner", ElfImage({{PT_NOTE, Note("Tovrex", SysUtils::PackageNoteType, Record)}}),
+         TPackageNoteFind::NoNote},
+        {"two of them", ElfImage({{PT_NOTE, Own}, {PT_NOTE, Own}}), TPackageNoteFind::NoNote},
+        {"cut short", ElfImage({{PT_NOTE, CutShort}}), TPackageNoteFind::NoNote},
+        {"program headers past the end", TableAway, TPackageNoteFind::NotElf},
+        {"no ELF header", {Record.begin(), Record.end()}, TPackageNoteFind::NotElf},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Case);
+        const auto Read = [&](uint64_t AOffset, void* AOut, size_t ASize) {
+            if (AOffset > C.Image.size() || ASize > C.Image.size() - AOffset) return false;
+            std::memcpy(AOut, C.Image.data() + AOffset, ASize);
+            return true;
+        };
+        std::vector<uint8_t> Found;
+        EXPECT_EQ(SysUtils::FindPackageNote(C.Image.size(), Read, Found), C.Expected);
+        EXPECT_EQ(Found, C.Expected == TPackageNoteFind::Found ? Record : std::vector<uint8_t>{});
+    }
 }
 
 TEST(Package, LocalisedResourceModuleServesResourcesButNotTheDefaultGlyph) {
