@@ -89,7 +89,8 @@ TPackageNoteFind FindPackageNote(uint64_t AImageSize, const TImageReader& ARead,
     std::vector<uint8_t> Record, Segment;
     for (const TPhdr& Entry : Table) {
         if (Entry.p_type != PT_NOTE) continue;
-        if (Entry.p_offset > AImageSize || Entry.p_filesz > AImageSize - Entry.p_offset) return TPackageNoteFind::NotElf;
+        if (Entry.p_offset > AImageSize || Entry.p_filesz > AImageSize - Entry.p_offset)
+            return TPackageNoteFind::NotElf;
         if (Entry.p_filesz > MaxNoteSegment) continue;
         Segment.resize(Entry.p_filesz);
         if (!ARead(Entry.p_offset, Segment.data(), Segment.size())) return TPackageNoteFind::NotElf;

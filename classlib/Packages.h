@@ -118,7 +118,16 @@ TPackageInfo ParsePackageInfo(const void* AData, size_t ASize);
 // resource. One note a package; ReadPackageFileInfo refuses a file with two.
 inline constexpr char PackageNoteOwner[] = "Tovren";
 constexpr uint32_t PackageNoteType = 1;
+// The note must lie in its section as the note layout has it: aligned to 4
+// (not the 32 a compiler gives large objects) and without the red zones
+// AddressSanitizer puts after globals (clang's; GCC leaves a global with a
+// section of its own alone).
+#if defined(__clang__)
+#define TOVREN_PACKAGE_NOTE \
+    [[gnu::used, gnu::section(".note.tovren.package"), clang::no_sanitize("address")]] alignas(4)
+#else
 #define TOVREN_PACKAGE_NOTE [[gnu::used, gnu::section(".note.tovren.package")]] alignas(4)
+#endif
 
 template <size_t ARequires, size_t AContains>
 struct TPackageInfoLiteral {

@@ -389,13 +389,15 @@ std::vector<uint8_t> ElfImage(const std::vector<TSegment>& ASegments) {
         Table.push_back(Entry);
         At += S.Bytes.size();
     }
-    std::vector<uint8_t> Image(reinterpret_cast<const uint8_t*>(&Header), reinterpret_cast<const uint8_t*>(&Header + 1));
+    const auto* HeaderBytes = reinterpret_cast<const uint8_t*>(&Header);
+    std::vector<uint8_t> Image(HeaderBytes, HeaderBytes + sizeof Header);
     Image.insert(Image.end(), reinterpret_cast<const uint8_t*>(Table.data()),
                  reinterpret_cast<const uint8_t*>(Table.data() + Table.size()));
     for (const TSegment& S : ASegments) Image.insert(Image.end(), S.Bytes.begin(), S.Bytes.end());
     return Image;
 }
-std::vector<uint8_t> Note(const std::string& AOwner, uint32_t AType, const std::vector<uint8_t>& ADesc, size_t AAlign = 4) {
+std::vector<uint8_t> Note(const std::string& AOwner, uint32_t AType, const std::vector<uint8_t>& ADesc,
+                          size_t AAlign = 4) {
     std::vector<uint8_t> Bytes(12);
     const uint32_t Words[3] = {uint32_t(AOwner.size() + 1), uint32_t(ADesc.size()), AType};
     std::memcpy(Bytes.data(), Words, 12);
@@ -512,7 +514,8 @@ TEST(Package, LoadFailuresLeaveNothingLoaded) {
         {TOVREN_RTL_SHARED_FILE, "is not a package", {}, ""},
         {TOVREN_NOT_A_PACKAGE_FILE, "is not a package", {}, ""},
         {TOVREN_FAKE_MISSING_FILE, "requires package TovrenNowhere", {}, ""},
-        {TOVREN_FAKE_THROWS_FILE, "Cannot initialise unit FakeUnit", {"TOVREN_FAKE_INIT_THROWS"}, "opened\ninitialised\n"},
+        {TOVREN_FAKE_THROWS_FILE, "Cannot initialise unit FakeUnit", {"TOVREN_FAKE_INIT_THROWS"},
+         "opened\ninitialised\n"},
     };
     const std::vector<HINSTANCE> Before = System::EnumModules();
     for (const TCase& C : Cases) {
