@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "classlib/Classes.h"
@@ -190,20 +191,49 @@ std::string Directory(const std::string& AFile) {
     return Slash == std::string::npos ? std::string() : AFile.substr(0, Slash + 1);
 }
 
+std::string DirectoryOf(const void* AAddress) {
+    Dl_info Info{};
+    if (dladdr(AAddress, &Info) == 0 || Info.dli_fname == nullptr) return {};
+    return Directory(Info.dli_fname);
+}
+
+// The file a package name stands for. A name with a '/' is the file itself. A
+// bare name is looked for as the dynamic loader would, but here, as its note
+// must be read before the loader opens it: in LD_LIBRARY_PATH's folders (the
+// absolute ones: an empty or relative entry would mean the current folder),
+// the run-time library's folder (where packages are installed, beside it) and
+// the system's library folders (the C library's first).
+std::string FindPackageFile(const std::string& AName) {
+    if (AName.find('/') != std::string::npos) return AName;
+    std::vector<std::string> Folders;
+    if (const char* Path = std::getenv("LD_LIBRARY_PATH")) {
+        const std::string List = Path;
+        for (size_t Start = 0; Start <= List.size();) {
+            const size_t End = std::min(List.find_first_of(":;", Start), List.size());
+            const std::string Folder = List.substr(Start, End - Start);
+            if (Folder.starts_with("/")) Folders.push_back(Folder + "/");
+            Start = End + 1;
+        }
+    }
+    Folders.push_back(DirectoryOf(&tovren_rtl_identity));
+    Folders.push_back(DirectoryOf(reinterpret_cast<const void*>(&::getpid)));
+    for (const char* Folder : {"/usr/local/lib/", "/usr/lib/", "/lib/"}) Folders.push_back(Folder);
+    for (const std::string& Folder : Folders) {
+        if (Folder.empty()) continue;
+        const std::string File = Folder + AName;
+        if (access(File.c_str(), F_OK) == 0) return File;
+    }
+    throw EPackageError("Cannot load package " + AName + ": no such file in the library folders");
+}
+
 }  // namespace
 
 // ---- records ----------------------------------------------------------------
 
 std::vector<uint8_t> MakePackageInfo(const TPackageInfo& AInfo) {
-    TWriter W;
-    W.Bytes("TVPI", 4);
-    W.Word(PackageLayoutVersion);
-    W.Word(AInfo.Flags);
-    W.Word(uint16_t(AInfo.Requires.size()));
-    for (const std::string& Name : AInfo.Requires) W.ShortString(Name);
-    W.Word(uint16_t(AInfo.Contains.size()));
-    for (const std::string& Name : AInfo.Contains) W.ShortString(Name);
-    return std::move(W.Data());
+    std::vector<uint8_t> Data;
+    WritePackageInfo(AInfo.Flags, AInfo.Requires, AInfo.Contains, [&](uint8_t AByte) { Data.push_back(AByte); });
+    return Data;
 }
 
 TPackageInfo ParsePackageInfo(const void* AData, size_t ASize) {
@@ -270,57 +300,73 @@ std::vector<uint8_t> MakePackageDescription(const std::string& AUtf8) {
 // ---- loading ----------------------------------------------------------------
 
 Windows::HINSTANCE LoadPackage(const std::string& AName) {
+    const std::string File = FindPackageFile(AName);
+    // From the file, before any of it runs: a file that is not a package is
+    // never opened by the dynamic loader, and no package of it loads unless
+    // every package it requires does.
+    const TPackageInfo Info = ReadPackageFileInfo(File);
+    if (void* Loaded = dlopen(File.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)) {
+        const Windows::HINSTANCE Instance = InstanceOfHandle(Loaded, nullptr);
+        dlclose(Loaded);
+        if (TLoadedPackage* Package = FindLoaded(Instance)) {
+            ++Package->LoadCount;
+            return Instance;
+        }
+    }
+
+    TLoadedPackage Package;
+    for (const std::string& Name : Info.Requires) {
+        if (Name == RuntimePackage) continue;
+        std::string Required = Directory(File) + "lib" + Name + ".so";
+        if (access(Required.c_str(), F_OK) != 0) Required = "lib" + Name + ".so";
+        try {
+            Package.Required.push_back(LoadPackage(Required));
+        } catch (const EPackageError& E) {
+            UnloadRequired(Package.Required);
+            throw EPackageError("Package " + File + " requires package " + Name + ", which cannot be loaded: " +
+                                E.Message());
+        }
+    }
+
     dlerror();
-    void* Handle = dlopen(AName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* Handle = dlopen(File.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!Handle) {
         const char* Error = dlerror();
-        throw EPackageError("Cannot load package " + AName + ": " + (Error ? Error : "unknown error"));
+        UnloadRequired(Package.Required);
+        throw EPackageError("Cannot load package " + File + ": " + (Error ? Error : "unknown error"));
     }
     std::string FileName;
     const Windows::HINSTANCE Instance = InstanceOfHandle(Handle, &FileName);
-    if (TLoadedPackage* Package = FindLoaded(Instance)) {
-        // dlopen counted it too; our count stands for both.
+    if (FileName.empty()) FileName = File;
+    auto Refuse = [&](const std::string& AMessage) {
         dlclose(Handle);
-        ++Package->LoadCount;
+        UnloadRequired(Package.Required);
+        throw EPackageError(AMessage);
+    };
+    if (TLoadedPackage* Loaded = FindLoaded(Instance)) {
+        // The same file by another name: dlopen counted it too; our count stands for both.
+        dlclose(Handle);
+        UnloadRequired(Package.Required);
+        ++Loaded->LoadCount;
         return Instance;
     }
-    if (FileName.empty()) FileName = AName;
 
-    TLoadedPackage Package;
     Package.Instance = Instance;
     Package.Handle = Handle;
     Package.FileName = FileName;
     Package.Units = static_cast<const TPackageUnitTable*>(OwnSymbol(Handle, Instance, "tovren_package_units"));
     Package.Exports = static_cast<const TPackageExportTable*>(OwnSymbol(Handle, Instance, "tovren_package_exports"));
-    TPackageInfo Info;
+    bool IsPackage = Package.Units && Package.Exports;
     try {
-        if (!Package.Units || !Package.Exports) throw EPackageError("");
-        Info = GetPackageInfo(Instance);
-        if (!(Info.Flags & pfPackageModule)) throw EPackageError("");
+        IsPackage = IsPackage && (GetPackageInfo(Instance).Flags & pfPackageModule);
     } catch (const EPackageError&) {
-        dlclose(Handle);
-        throw EPackageError(FileName + " is not a package");
+        IsPackage = false;
     }
-    if (dlsym(Handle, "tovren_rtl_identity") != &tovren_rtl_identity) {
-        dlclose(Handle);
-        throw EPackageError("Package " + FileName +
-                            " is bound to another run-time library than this program's: a program that loads "
-                            "packages must link the shared run-time library (Tovren::RtlShared)");
-    }
-
-    for (const std::string& Name : Info.Requires) {
-        if (Name == RuntimePackage) continue;
-        std::string File = Directory(FileName) + "lib" + Name + ".so";
-        if (access(File.c_str(), F_OK) != 0) File = "lib" + Name + ".so";
-        try {
-            Package.Required.push_back(LoadPackage(File));
-        } catch (const EPackageError& E) {
-            UnloadRequired(Package.Required);
-            dlclose(Handle);
-            throw EPackageError("Package " + FileName + " requires package " + Name +
-                                ", which cannot be loaded: " + E.Message());
-        }
-    }
+    if (!IsPackage) Refuse(FileName + " is not a package");
+    if (dlsym(Handle, "tovren_rtl_identity") != &tovren_rtl_identity)
+        Refuse("Package " + FileName +
+               " is bound to another run-time library than this program's: a program that loads "
+               "packages must link the shared run-time library (Tovren::RtlShared)");
 
     System::RegisterModule(Instance);
     System::LoadResourceModule(Instance, FileName);

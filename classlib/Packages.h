@@ -9,15 +9,18 @@
 //     tovren_package_exports, its exported interface under qualified names
 //     ("frame.TFrame.Fill") with the symbol each one names;
 //   - an RT_RCDATA resource PACKAGEINFO (layout below) with the package-module
-//     flag; a DESCRIPTION resource (UTF-16LE text and a NUL) is optional.
+//     flag; a DESCRIPTION resource (UTF-16LE text and a NUL) is optional;
+//   - the same record in an ELF note (below), read before the file is loaded.
 //
 // Packages are loaded and unloaded on the main thread only.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "classlib/SysUtils.h"
@@ -70,8 +73,124 @@ struct TPackageInfo {
     std::vector<std::string> Requires;
     std::vector<std::string> Contains;
 };
+
+// The record's bytes, one at a time, to APut: the one writer of the layout,
+// for MakePackageInfo at run time and MakePackageNote at compile time.
+template <typename TRequires, typename TContains, typename TPut>
+constexpr void WritePackageInfo(uint16_t AFlags, const TRequires& ARequires, const TContains& AContains, TPut&& APut) {
+    auto Word = [&](size_t AValue) {
+        if (AValue > 0xffff) throw EPackageError("Too many names for a package record");
+        APut(uint8_t(AValue & 0xff));
+        APut(uint8_t(AValue >> 8));
+    };
+    auto Names = [&](const auto& AList) {
+        Word(AList.size());
+        for (const auto& Name : AList) {
+            if (Name.size() > 255) throw EPackageError("Name too long for a package record");
+            APut(uint8_t(Name.size()));
+            for (const char C : Name) APut(uint8_t(C));
+        }
+    };
+    for (const char C : {'T', 'V', 'P', 'I'}) APut(uint8_t(C));
+    Word(1);
+    Word(AFlags);
+    Names(ARequires);
+    Names(AContains);
+}
 std::vector<uint8_t> MakePackageInfo(const TPackageInfo& AInfo);
 TPackageInfo ParsePackageInfo(const void* AData, size_t ASize);
+
+// ---- the package note -------------------------------------------------------
+//
+// A package carries its PACKAGEINFO record a second time, in an ELF note
+// (owner "Tovren", type PackageNoteType) of a PT_NOTE segment, so that what a
+// file is can be told from the file, before anything of it runs: dlopen runs a
+// library's constructors, and loading a package initialises its units. Its
+// main unit declares its information once and makes both from it:
+//
+//   constexpr auto Info = [] {
+//       return SysUtils::PackageInfoLiteral(SysUtils::pfPackageModule | SysUtils::pfDesignOnly,
+//                                           {"TovrenRtl"}, {"MyUnit"});
+//   };
+//   TOVREN_PACKAGE_NOTE constexpr auto InfoNote = SysUtils::MakePackageNote<Info>();
+//
+// and registers InfoNote.Record (InfoNote.RecordSize bytes) as its PACKAGEINFO
+// resource. One note a package; ReadPackageFileInfo refuses a file with two.
+inline constexpr char PackageNoteOwner[] = "Tovren";
+constexpr uint32_t PackageNoteType = 1;
+// The note must lie in its section as the note layout has it: aligned to 4
+// (not the 32 a compiler gives large objects) and without the red zones
+// AddressSanitizer puts after globals (clang's; GCC leaves a global with a
+// section of its own alone).
+#if defined(__clang__)
+#define TOVREN_PACKAGE_NOTE \
+    [[gnu::used, gnu::section(".note.tovren.package"), clang::no_sanitize("address")]] alignas(4)
+#else
+#define TOVREN_PACKAGE_NOTE [[gnu::used, gnu::section(".note.tovren.package")]] alignas(4)
+#endif
+
+template <size_t ARequires, size_t AContains>
+struct TPackageInfoLiteral {
+    uint16_t Flags;
+    std::array<std::string_view, ARequires> Requires;
+    std::array<std::string_view, AContains> Contains;
+};
+template <size_t ARequires, size_t AContains>
+constexpr TPackageInfoLiteral<ARequires, AContains> PackageInfoLiteral(
+    uint16_t AFlags, const std::string_view (&ARequiresList)[ARequires],
+    const std::string_view (&AContainsList)[AContains]) {
+    TPackageInfoLiteral<ARequires, AContains> Info{AFlags, {}, {}};
+    for (size_t I = 0; I < ARequires; ++I) Info.Requires[I] = ARequiresList[I];
+    for (size_t I = 0; I < AContains; ++I) Info.Contains[I] = AContainsList[I];
+    return Info;
+}
+
+// An ELF note as it lies in the file (the file's byte order is the machine's):
+// name size, descriptor size, type, the owner's name and the record, each
+// padded to 4 bytes.
+template <size_t ASize>
+struct TPackageNote {
+    uint32_t OwnerSize = sizeof(PackageNoteOwner);
+    uint32_t RecordSize = ASize;
+    uint32_t Type = PackageNoteType;
+    char Owner[(sizeof(PackageNoteOwner) + 3) / 4 * 4] = {};
+    uint8_t Record[(ASize + 3) / 4 * 4] = {};
+};
+
+template <typename TInfo>
+consteval size_t PackageInfoSize(const TInfo& AInfo) {
+    size_t Count = 0;
+    WritePackageInfo(AInfo.Flags, AInfo.Requires, AInfo.Contains, [&](uint8_t) { ++Count; });
+    return Count;
+}
+template <auto AInfo>
+consteval auto MakePackageNote() {
+    const auto Info = AInfo();
+    TPackageNote<PackageInfoSize(AInfo())> Note;
+    for (size_t I = 0; I < sizeof(PackageNoteOwner); ++I) Note.Owner[I] = PackageNoteOwner[I];
+    size_t At = 0;
+    WritePackageInfo(Info.Flags, Info.Requires, Info.Contains, [&](uint8_t AByte) { Note.Record[At++] = AByte; });
+    return Note;
+}
+
+// What an ELF image says of itself, as far as the note goes.
+enum class TPackageNoteFind {
+    NotElf,  // not an ELF shared object of this machine's class and byte order, or a broken one
+    NoNote,  // an ELF shared object without a package note (or with two)
+    Found,   // the record is in ARecord
+};
+// Reads ASize bytes at AOffset into AData; false when they are not all there.
+using TImageReader = std::function<bool(uint64_t AOffset, void* AData, size_t ASize)>;
+// Looks for the package note in an ELF image of AImageSize bytes, reading only
+// its header, its program headers and its note segments, each checked against
+// the image's size first: the image is untrusted input.
+TPackageNoteFind FindPackageNote(uint64_t AImageSize, const TImageReader& ARead, std::vector<uint8_t>& ARecord);
+// The information of the package file AFile, from its note, without loading
+// it. EPackageError when AFile is not a regular file (after symbolic links),
+// cannot be read, is not an ELF shared object ("Cannot load package ...") or
+// is not a package (no note, a bad record, no package-module flag: "... is not
+// a package").
+TPackageInfo ReadPackageFileInfo(const std::string& AFile);
 
 // ---- PACKAGEOPTIONS ---------------------------------------------------------
 //
@@ -96,10 +215,12 @@ std::vector<uint8_t> MakePackageDescription(const std::string& AUtf8);
 
 // ---- loading ----------------------------------------------------------------
 
-// Loads a package by file name (a name without '/' is looked up by the dynamic
-// loader's search path): opens it, checks that it is a package bound to this
-// run-time library, loads the packages it requires (other than the run-time
-// library "TovrenRtl": lib<Name>.so next to it, else by the search path), enters
+// Loads a package by file name (a name without '/' is looked for in the
+// folders of LD_LIBRARY_PATH, then the run-time library's folder, then the
+// system's library folders): reads its note (ReadPackageFileInfo: nothing of a
+// file that is not a package runs), loads the packages it requires (other than
+// the run-time library "TovrenRtl": lib<Name>.so next to it, else by name as
+// above), opens it, checks that it is a package bound to this run-time library, enters
 // it in the module list (System::RegisterModule) with its localised resource
 // module (System::LoadResourceModule), and initialises its units in order.
 // Loading a loaded package again counts: it returns the same handle, and each

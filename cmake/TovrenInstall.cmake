@@ -20,8 +20,16 @@ install(TARGETS ${_tovren_installed}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The palette host, which loads the package (lib/libTovrenPkg.so).
+# Its build-tree RPATH names the build tree (tools/palette-host/CMakeLists.txt);
+# the installed copy's names lib beside bin, relative to the file.
 if(TARGET tovren-palette)
   install(TARGETS tovren-palette RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(_palette_installed "${CMAKE_INSTALL_BINDIR}/tovren-palette")
+  if(NOT IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
+    set(_palette_installed "\${CMAKE_INSTALL_PREFIX}/${_palette_installed}")
+  endif()
+  install(CODE "file(RPATH_SET FILE \"\$ENV{DESTDIR}${_palette_installed}\"
+                NEW_RPATH \"\\$ORIGIN/../${CMAKE_INSTALL_LIBDIR}\")")
 endif()
 
 # Everything the install rules copy, built without the tests and benchmarks:

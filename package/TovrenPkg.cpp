@@ -22,16 +22,20 @@ namespace {
 
 const char* const Description = "Tovren Halvick Components";
 
+// The package's information, once: the compiler writes it into the package
+// note, which hosts read from the file before loading it, and the same bytes
+// are the PACKAGEINFO resource.
+constexpr auto Info = [] {
+    return SysUtils::PackageInfoLiteral(SysUtils::pfPackageModule | SysUtils::pfDesignOnly, {"TovrenRtl"},
+                                        {"TovrenPkg", "MorphBitButton", "frame", "Tvthread", "ControlMenu"});
+};
+TOVREN_PACKAGE_NOTE constexpr auto InfoNote = SysUtils::MakePackageNote<Info>();
+
 // DESCRIPTION, PACKAGEINFO and PACKAGEOPTIONS (layouts in classlib/Packages.h),
-// made when the module loads and registered with the module's other resources
-// (the bitmaps' table, generated at build time).
+// registered when the module loads with the module's other resources (the
+// bitmaps' table, generated at build time).
 struct TPackageResources {
     std::vector<uint8_t> Text = SysUtils::MakePackageDescription(Description);
-    std::vector<uint8_t> Info = SysUtils::MakePackageInfo({
-        uint16_t(SysUtils::pfPackageModule | SysUtils::pfDesignOnly),
-        {"TovrenRtl"},
-        {"TovrenPkg", "MorphBitButton", "frame", "Tvthread", "ControlMenu"},
-    });
     std::vector<uint8_t> Options = SysUtils::MakePackageOptions({
         {"Description", Description},
         {"DesignOnly", "1"},
@@ -42,7 +46,7 @@ struct TPackageResources {
     TPackageResources() {
         const Windows::TResourceEntry Entries[] = {
             {"DESCRIPTION", Windows::RT_RCDATA, Text.data(), Text.size()},
-            {"PACKAGEINFO", Windows::RT_RCDATA, Info.data(), Info.size()},
+            {"PACKAGEINFO", Windows::RT_RCDATA, InfoNote.Record, InfoNote.RecordSize},
             {"PACKAGEOPTIONS", Windows::RT_RCDATA, Options.data(), Options.size()},
         };
         Windows::RegisterModuleResources(HInstance, Entries, std::size(Entries));

@@ -27,6 +27,9 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target tovren_installable
 cmake --install build/release --prefix "$prefix"
 
+# Installed files look for libraries where they are, never in the current folder.
+tests/CheckRunpath.sh "$prefix"
+
 for header in "$prefix"/include/tovren/platform/*_internal.h "$prefix"/include/tovren/platform/text \
               "$prefix"/include/tovren/platform/menu; do
   if [ -e "$header" ]; then echo "check-consumer: internal header installed: $header" >&2; exit 1; fi

@@ -2,7 +2,13 @@
 // names and module handling, its localised resource module, and the loader's
 // and the palette host's failures.
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -64,6 +70,27 @@ bool IsMapped(const char* AFile) {
 }
 
 const char* const PackageClasses[] = {"TResourceFlag", "TControlMenu", "TMorphBitButton"};
+
+// A scratch folder of the test's own, gone with it.
+struct TScratch {
+    std::string Dir;
+    TScratch() {
+        std::string Template = (std::filesystem::temp_directory_path() / "tovren-package-XXXXXX").string();
+        Dir = mkdtemp(Template.data()) ? Template : std::string();
+    }
+    ~TScratch() {
+        std::error_code Ignored;
+        std::filesystem::remove_all(Dir, Ignored);
+    }
+    std::string operator/(const char* AName) const { return Dir + "/" + AName; }
+};
+
+// What the fakes wrote to their marker file (MarkOnLoad.cpp): "opened" when the
+// dynamic loader opened them, "initialised" when their unit was.
+std::string Marks(const std::string& AFile) {
+    const std::vector<uint8_t> Data = ReadFile(AFile);
+    return {Data.begin(), Data.end()};
+}
 
 // The language settings the localised module is chosen by, for one test.
 struct TLanguage {
@@ -320,6 +347,116 @@ void ExpectDefaultGlyph(const char* AFile) {
     delete Button;
 }
 
+// The package note is read from the file, nothing mapped, and holds the very
+// record the loaded package gives as its PACKAGEINFO resource.
+TEST(PackageNote, TheFileSaysWhatTheLoadedPackageSays) {
+    TLanguage Language(nullptr);
+    ASSERT_FALSE(IsMapped(TOVREN_PACKAGE_FILE));
+    const SysUtils::TPackageInfo FromFile = SysUtils::ReadPackageFileInfo(TOVREN_PACKAGE_FILE);
+    EXPECT_FALSE(IsMapped(TOVREN_PACKAGE_FILE));
+    const HINSTANCE Package = SysUtils::LoadPackage(TOVREN_PACKAGE_FILE);
+    EXPECT_EQ(SysUtils::MakePackageInfo(FromFile), Resource(Package, "PACKAGEINFO", Windows::RT_RCDATA));
+    SysUtils::UnloadPackage(Package);
+}
+
+namespace {
+
+// An ELF image with one program header a segment (all but the ELF header and
+// the table are the segments' bytes, in order), as the reader sees a file.
+struct TSegment {
+    uint32_t Type;
+    std::vector<uint8_t> Bytes;
+    uint64_t Align = 4;
+};
+std::vector<uint8_t> ElfImage(const std::vector<TSegment>& ASegments) {
+    ElfW(Ehdr) Header{};
+    std::memcpy(Header.e_ident, ELFMAG, SELFMAG);
+    Header.e_ident[EI_CLASS] = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+    Header.e_ident[EI_DATA] = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
+    Header.e_ident[EI_VERSION] = EV_CURRENT;
+    Header.e_type = ET_DYN;
+    Header.e_phoff = sizeof Header;
+    Header.e_phentsize = sizeof(ElfW(Phdr));
+    Header.e_phnum = uint16_t(ASegments.size());
+    std::vector<ElfW(Phdr)> Table;
+    uint64_t At = sizeof Header + ASegments.size() * sizeof(ElfW(Phdr));
+    for (const TSegment& S : ASegments) {
+        ElfW(Phdr) Entry{};
+        Entry.p_type = S.Type;
+        Entry.p_offset = At;
+        Entry.p_filesz = S.Bytes.size();
+        Entry.p_align = S.Align;
+        Table.push_back(Entry);
+        At += S.Bytes.size();
+    }
+    const auto* HeaderBytes = reinterpret_cast<const uint8_t*>(&Header);
+    std::vector<uint8_t> Image(HeaderBytes, HeaderBytes + sizeof Header);
+    Image.insert(Image.end(), reinterpret_cast<const uint8_t*>(Table.data()),
+                 reinterpret_cast<const uint8_t*>(Table.data() + Table.size()));
+    for (const TSegment& S : ASegments) Image.insert(Image.end(), S.Bytes.begin(), S.Bytes.end());
+    return Image;
+}
+std::vector<uint8_t> Note(const std::string& AOwner, uint32_t AType, const std::vector<uint8_t>& ADesc,
+                          size_t AAlign = 4) {
+    std::vector<uint8_t> Bytes(12);
+    const uint32_t Words[3] = {uint32_t(AOwner.size() + 1), uint32_t(ADesc.size()), AType};
+    std::memcpy(Bytes.data(), Words, 12);
+    Bytes.insert(Bytes.end(), AOwner.begin(), AOwner.end());
+    Bytes.resize((Bytes.size() + 1 + AAlign - 1) / AAlign * AAlign);
+    Bytes.insert(Bytes.end(), ADesc.begin(), ADesc.end());
+    Bytes.resize((Bytes.size() + AAlign - 1) / AAlign * AAlign);
+    return Bytes;
+}
+template <typename... TParts>
+std::vector<uint8_t> Joined(const TParts&... AParts) {
+    std::vector<uint8_t> All;
+    (All.insert(All.end(), AParts.begin(), AParts.end()), ...);
+    return All;
+}
+
+}  // namespace
+
+TEST(PackageNote, OneNoteInANoteSegmentTellsAPackage) {
+    using SysUtils::TPackageNoteFind;
+    const std::vector<uint8_t> Record = SysUtils::MakePackageInfo({SysUtils::pfPackageModule, {"TovrenRtl"}, {"U"}});
+    const std::vector<uint8_t> Own = Note("Tovren", SysUtils::PackageNoteType, Record);
+    const std::vector<uint8_t> BuildId = Note("GNU", 3, std::vector<uint8_t>(20, 7));
+    const std::vector<uint8_t> Property = Note("GNU", 5, std::vector<uint8_t>(16, 0), 8);
+    std::vector<uint8_t> CutShort = Own;
+    CutShort.resize(CutShort.size() - 8);
+    std::vector<uint8_t> TableAway = ElfImage({{PT_NOTE, Own}});
+    reinterpret_cast<ElfW(Ehdr)*>(TableAway.data())->e_phoff = TableAway.size() - 8;
+    const struct {
+        const char* Case;
+        std::vector<uint8_t> Image;
+        TPackageNoteFind Expected;
+    } Cases[] = {
+        {"the note alone", ElfImage({{PT_NOTE, Own}}), TPackageNoteFind::Found},
+        {"after a build id", ElfImage({{PT_LOAD, {}}, {PT_NOTE, Joined(BuildId, Own)}}), TPackageNoteFind::Found},
+        {"after an 8-aligned property segment", ElfImage({{PT_NOTE, Property, 8}, {PT_NOTE, Own}}),
+         TPackageNoteFind::Found},
+        {"outside any note segment", ElfImage({{PT_LOAD, Own}}), TPackageNoteFind::NoNote},
+        {"another type", ElfImage({{PT_NOTE, Note("Tovren", 2, Record)}}), TPackageNoteFind::NoNote},
+        {"another owner", ElfImage({{PT_NOTE, Note("Tovrex", SysUtils::PackageNoteType, Record)}}),
+         TPackageNoteFind::NoNote},
+        {"two of them", ElfImage({{PT_NOTE, Own}, {PT_NOTE, Own}}), TPackageNoteFind::NoNote},
+        {"cut short", ElfImage({{PT_NOTE, CutShort}}), TPackageNoteFind::NoNote},
+        {"program headers past the end", TableAway, TPackageNoteFind::NotElf},
+        {"no ELF header", {Record.begin(), Record.end()}, TPackageNoteFind::NotElf},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Case);
+        const auto Read = [&](uint64_t AOffset, void* AOut, size_t ASize) {
+            if (AOffset > C.Image.size() || ASize > C.Image.size() - AOffset) return false;
+            std::memcpy(AOut, C.Image.data() + AOffset, ASize);
+            return true;
+        };
+        std::vector<uint8_t> Found;
+        EXPECT_EQ(SysUtils::FindPackageNote(C.Image.size(), Read, Found), C.Expected);
+        EXPECT_EQ(Found, C.Expected == TPackageNoteFind::Found ? Record : std::vector<uint8_t>{});
+    }
+}
+
 TEST(Package, LocalisedResourceModuleServesResourcesButNotTheDefaultGlyph) {
     // The language picks l10n/libTovrenPkg.so.xx; an encoding and a modifier do not count.
     TLanguage Language("xx.UTF-8@test");
@@ -359,21 +496,31 @@ TEST(Package, WithoutLocalisedModuleThePackageServesItself) {
 TEST(Package, LoadFailuresLeaveNothingLoaded) {
     TLanguage Language(nullptr);
     const std::string NotALibrary = std::string(TOVREN_PACKAGE_SOURCE_DIR) + "/TovrenPkg.exports";
+    const TScratch Scratch;
+    const std::string Marker = Scratch / "marks";
+    TScopedEnv MarkerEnv("TOVREN_FAKE_MARKER", Marker.c_str());
+    // Marks: what of the file ran. What the file itself says it is (its note)
+    // refuses it before the dynamic loader opens it: a file that is not a
+    // package, and a package whose required package is missing, run nothing.
     struct TCase {
         std::string File;
         std::string Message;
         std::vector<const char*> Env;
+        std::string Marks;
     };
     const TCase Cases[] = {
-        {"/nonexistent/libTovrenPkg.so", "No such file", {}},
-        {NotALibrary, "Cannot load package", {}},
-        {TOVREN_RTL_SHARED_FILE, "is not a package", {}},
-        {TOVREN_FAKE_MISSING_FILE, "requires package TovrenNowhere", {}},
-        {TOVREN_FAKE_THROWS_FILE, "Cannot initialise unit FakeUnit", {"TOVREN_FAKE_INIT_THROWS"}},
+        {"/nonexistent/libTovrenPkg.so", "No such file", {}, ""},
+        {NotALibrary, "Cannot load package", {}, ""},
+        {TOVREN_RTL_SHARED_FILE, "is not a package", {}, ""},
+        {TOVREN_NOT_A_PACKAGE_FILE, "is not a package", {}, ""},
+        {TOVREN_FAKE_MISSING_FILE, "requires package TovrenNowhere", {}, ""},
+        {TOVREN_FAKE_THROWS_FILE, "Cannot initialise unit FakeUnit", {"TOVREN_FAKE_INIT_THROWS"},
+         "opened\ninitialised\n"},
     };
     const std::vector<HINSTANCE> Before = System::EnumModules();
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.File);
+        std::filesystem::remove(Marker);
         std::vector<std::unique_ptr<TScopedEnv>> Env;
         for (const char* Name : C.Env) Env.push_back(std::make_unique<TScopedEnv>(Name, "1"));
         try {
@@ -382,6 +529,7 @@ TEST(Package, LoadFailuresLeaveNothingLoaded) {
         } catch (const EPackageError& E) {
             EXPECT_NE(E.Message().find(C.Message), std::string::npos) << E.Message();
         }
+        EXPECT_EQ(Marks(Marker), C.Marks);
         EXPECT_EQ(System::EnumModules(), Before);
         EXPECT_TRUE(Classes::PalettePages().empty());
     }
@@ -407,6 +555,7 @@ TEST(PaletteHost, BadInputGetsAMessageAndAFailingStatus) {
         {{TOVREN_RTL_SHARED_FILE}, "is not a package"},
         {{TOVREN_FAKE_MISSING_FILE}, "requires package TovrenNowhere"},
         {{TOVREN_FAKE_THROWS_FILE}, "FakeUnit.Register failed: the palette is closed"},
+        {{TOVREN_FAKE_RUNONLY_FILE}, "is not a design-time package"},
         {{"--frobnicate", TOVREN_PACKAGE_FILE}, "unknown option"},
         {{}, "usage:"},
     };
@@ -421,4 +570,67 @@ TEST(PaletteHost, BadInputGetsAMessageAndAFailingStatus) {
         EXPECT_TRUE(TChildProcess::Failed(*Status));
         EXPECT_NE(Host.Errors().find(Message), std::string::npos) << Host.Errors();
     }
+}
+
+// Told from the file alone: a library that is no package, a run-only package
+// and a package whose required package is missing are refused before the
+// dynamic loader opens them (their constructors mark their opening).
+TEST(PaletteHost, RefusesWhatItCannotInstallBeforeAnyOfItRuns) {
+    const TScratch Scratch;
+    const std::string Marker = Scratch / "marks";
+    const std::pair<const char*, const char*> Cases[] = {
+        {TOVREN_NOT_A_PACKAGE_FILE, " is not a package"},
+        {TOVREN_FAKE_RUNONLY_FILE, " is not a design-time package"},
+        {TOVREN_FAKE_MISSING_FILE, "requires package TovrenNowhere"},
+    };
+    for (const auto& [File, Message] : Cases) {
+        SCOPED_TRACE(File);
+        std::filesystem::remove(Marker);
+        TChildProcess Host({TOVREN_PALETTE_HOST, File}, {"TOVREN_FAKE_MARKER=" + Marker});
+        ASSERT_TRUE(Host.Started());
+        const std::optional<int> Status = Host.WaitFor(60000);
+        ASSERT_TRUE(Status.has_value());
+        EXPECT_TRUE(WIFEXITED(*Status) && WEXITSTATUS(*Status) == 1) << *Status;
+        EXPECT_NE(Host.Errors().find(Message), std::string::npos) << Host.Errors();
+        EXPECT_EQ(Marks(Marker), "");
+    }
+}
+
+// Anything but a regular file (after symbolic links) is refused at once, with
+// status 1: reading a FIFO would wait for a writer for ever.
+TEST(PaletteHost, RefusesAnythingButARegularFile) {
+    const TScratch Scratch;
+    const std::string Fifo = Scratch / "fifo", Socket = Scratch / "socket", Folder = Scratch / "folder";
+    const std::string FifoLink = Scratch / "fifo-link", PackageLink = Scratch / "libTovrenPkg.so";
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(Folder));
+    std::filesystem::create_symlink(Fifo, FifoLink);
+    std::filesystem::create_symlink(TOVREN_PACKAGE_FILE, PackageLink);
+    const int Listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(Listener, 0);
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    ASSERT_LT(Socket.size(), sizeof Address.sun_path);
+    std::memcpy(Address.sun_path, Socket.c_str(), Socket.size() + 1);
+    ASSERT_EQ(bind(Listener, reinterpret_cast<const sockaddr*>(&Address), sizeof Address), 0);
+
+    for (const std::string& File : {Fifo, FifoLink, Folder, Socket, std::string("/dev/null")}) {
+        SCOPED_TRACE(File);
+        TChildProcess Host({TOVREN_PALETTE_HOST, File});
+        ASSERT_TRUE(Host.Started());
+        const std::optional<int> Status = Host.WaitFor(20000);
+        if (!Status) {
+            ADD_FAILURE() << "still waiting after 20 s (killed)";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(*Status) && WEXITSTATUS(*Status) == 1) << *Status;
+        EXPECT_NE(Host.Errors().find(File + " is not a regular file"), std::string::npos) << Host.Errors();
+    }
+    close(Listener);
+
+    TChildProcess Host({TOVREN_PALETTE_HOST, PackageLink});
+    ASSERT_TRUE(Host.Started());
+    const std::optional<int> Status = Host.WaitFor(60000);
+    ASSERT_TRUE(Status.has_value());
+    EXPECT_TRUE(TChildProcess::Succeeded(*Status)) << Host.Errors();
 }

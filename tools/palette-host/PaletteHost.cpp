@@ -4,10 +4,11 @@
 //   tovren-palette [--list-exports] [--export-images DIR] PACKAGE.so
 //   tovren-palette --no-package
 //
-// Loads the package (and the packages it requires), checks that it is a
-// design-time package, shows its description, calls its Register procedures,
-// prints every palette page with its classes and where each class's palette
-// image comes from, then unloads the package. --export-images writes each
+// Checks from the file that it is a design-time package (a regular file, its
+// package note), loads it (and the packages it requires), shows its
+// description, calls its Register procedures, prints every palette page with
+// its classes and where each class's palette image comes from, then unloads
+// the package. --export-images writes each
 // class's palette image to DIR/<Class>.png; --list-exports prints the package's
 // exported names. --no-package does none of it (for measuring the host alone);
 // --measure prints the time from start to end and the peak memory to stderr.
@@ -167,12 +168,21 @@ int Fail(const std::string& AMessage) {
 
 int Run(const TOptions& AOptions) {
     std::string File = AOptions.Package;
-    if (!std::filesystem::exists(File)) return Fail(File + ": no such file");
+    std::error_code Error;
+    const std::filesystem::file_status Status = std::filesystem::status(File, Error);
+    if (!std::filesystem::exists(Status)) return Fail(File + ": no such file");
+    // Nothing else is read as a package: a FIFO would keep the host waiting.
+    if (!std::filesystem::is_regular_file(Status)) return Fail(File + " is not a regular file");
     // A bare file name means the file here, not one on the library path.
     if (File.find('/') == std::string::npos) File = "./" + File;
 
+    // What the package is, from the file, before any of it runs (loading it
+    // runs its constructors and initialises its units).
     Windows::HINSTANCE Package = 0;
     try {
+        const SysUtils::TPackageInfo Info = SysUtils::ReadPackageFileInfo(File);
+        if (!(Info.Flags & SysUtils::pfDesignOnly) || (Info.Flags & SysUtils::pfRunOnly))
+            return Fail(File + " is not a design-time package");
         Package = SysUtils::LoadPackage(File);
     } catch (const SysUtils::EPackageError& E) {
         return Fail(E.Message());
@@ -191,6 +201,7 @@ int Run(const TOptions& AOptions) {
     const std::string FileName = SysUtils::GetPackageFileName(Package);
     try {
         TUnload Unload{Package};
+        // As it says once loaded (its PACKAGEINFO resource): the same record as its note.
         const SysUtils::TPackageInfo Info = SysUtils::GetPackageInfo(Package);
         if (!(Info.Flags & SysUtils::pfDesignOnly)) return Fail(File + " is not a design-time package");
         std::cout << "Package:     " << FileName << "\n";
