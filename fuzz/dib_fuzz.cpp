@@ -227,12 +227,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     Dst.Make(In);
     Src.Make(In);
     for (int Step = 0; Step < 24 && !In.Empty(); ++Step) {
+        // The low bits choose the call, 0x80 the surface it works on, 0x40 a blit within one bitmap.
         const uint8_t Op = In.U8();
+        const int Call = (Op & 0x0F) % 11;
         TSurface& On = Op & 0x80 ? Src : Dst;
         std::vector<uint8_t> Before;
         if (On.Checked()) Before.assign(On.Bits, On.Bits + On.Stride * size_t(On.Height));
         bool Blit = false;
-        switch (Op % 11) {
+        switch (Call) {
             case 0: {
                 THeader H = MakeHeader(In, true, false);
                 const UINT Start = In.U8() % 56, Lines = In.U8() % 56;
@@ -272,7 +274,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
                 TSurface& From = Op & 0x40 ? On : (&On == &Dst ? Src : Dst);  // now and then within one bitmap
                 const int X = In.Coord(), Y = In.Coord(), W = In.Coord(), Ht = In.Coord();
                 const int XS = In.Coord(), YS = In.Coord();
-                if (Op % 11 == 3)
+                if (Call == 3)
                     StretchBlt(On.DC, X, Y, W, Ht, From.DC, XS, YS, In.Coord(), In.Coord(), SRCCOPY);
                 else
                     BitBlt(On.DC, X, Y, W, Ht, From.DC, XS, YS, In.U8() & 1 ? SRCCOPY : In.U32());
