@@ -119,11 +119,10 @@ void MapRuns(int64_t AFrom, int64_t ATo, int64_t ADestStart, int64_t ADestLength
     }
 }
 
-// Win32 cuts a mirrored source to its pixels before it maps anything, and takes
-// as much (scaled) off the destination, from the same end of the rectangle: the
-// end the cut pixels would have landed on is not where the cut is made, so what
-// is left is mirrored within the two smaller rectangles. False when nothing of
-// the source is left.
+// Win32 cuts a mirrored source to its bitmap before it maps anything, and cuts
+// the destination by the same share at the same end of its rectangle (not at the
+// end the cut pixels would have landed on), so what is left is mirrored within
+// the two smaller rectangles. False when nothing of the source is left.
 bool CutMirroredSource(int64_t& ADstLow, int64_t& ADstHigh, int64_t& ASrcLow, int64_t& ASrcHigh, int ASrcLimit) {
     const int64_t DestLength = ADstHigh - ADstLow, SrcLength = ASrcHigh - ASrcLow;
     const int64_t CutLow = std::max<int64_t>(0, -ASrcLow), CutHigh = std::max<int64_t>(0, ASrcHigh - ASrcLimit);
