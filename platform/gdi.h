@@ -227,6 +227,16 @@ constexpr UINT DT_PREFIXONLY = 0x00200000;
 // a header of 40 bytes or more (a BITMAPINFOHEADER and whatever follows it, as
 // in the later versions); the colour table starts biSize bytes in, the masks of
 // BI_BITFIELDS at byte 40 whatever the size.
+// Departures from Win32, here and wherever a BITMAPINFO is taken, all stricter
+// on purpose:
+// - BI_BITFIELDS masks that are zero, not one run of bits, overlapping or wider
+//   than the pixel are refused (ERROR_INVALID_PARAMETER), where Win32 takes them:
+//   such a mask gives no channel to read, and drawing from it would be a guess.
+// - biPlanes must be 1 (Win32 lets other values by in places): a DIB has one
+//   plane, and another count is taken as a sign of a corrupt header.
+// - A compressed format (BI_RLE8, BI_RLE4 and the others) fails with
+//   ERROR_INVALID_PARAMETER set, where Win32's CreateDIBSection fails leaving
+//   the last error as it was: the caller can then say why a picture did not load.
 HBITMAP CreateDIBSection(HDC ADC, const BITMAPINFO* AInfo, UINT AUsage, void** ABits, HANDLE ASection,
                          DWORD AOffset);
 HBRUSH CreateSolidBrush(COLORREF AColor);
@@ -288,7 +298,12 @@ BOOL BitBlt(HDC ADest, int X, int Y, int AWidth, int AHeight, HDC ASrc, int XSrc
 // A negative extent mirrors along its axis: width -W at X covers the W pixels
 // X - W + 1 .. X (the origin included), in the source as in the destination.
 // Shrinking merges the source pixels that fall on one destination pixel as the
-// destination DC's stretch mode says (see SetStretchBltMode).
+// destination DC's stretch mode says (see SetStretchBltMode); onto a destination
+// one pixel wide (high), BLACKONWHITE and WHITEONBLACK merge all but the last
+// pixel (row) of a positive source extent, as Win32 does. A mirrored copy whose
+// source lies partly outside its bitmap is cut to the bitmap first, and the
+// destination loses as much (scaled) from the same end of its rectangle, as in
+// Win32: what is left is mirrored within the smaller rectangles.
 BOOL StretchBlt(HDC ADest, int XDest, int YDest, int ADestWidth, int ADestHeight, HDC ASrc, int XSrc, int YSrc,
                 int ASrcWidth, int ASrcHeight, DWORD ARop);
 // How StretchBlt and StretchDIBits shrink, part of the DC's state (SaveDC keeps
@@ -303,11 +318,19 @@ int GetStretchBltMode(HDC ADC);
 // Copies a rectangle of a DIB in memory to the device, stretching when the sizes
 // differ, clipped to the target. YSrc counts from the bottom for bottom-up DIBs
 // (the source origin is the lower-left corner: a 1 x 1 source at YSrc 0 is the
-// bottom row); source pixels outside the DIB are not drawn. A negative
-// destination extent mirrors as for StretchBlt (-W at X covers X - W + 1 .. X);
-// a negative source extent draws nothing and returns 0. Returns the DIB's
-// number of scan lines (|biHeight|), however many rows the rectangles take or
-// the clip leaves; 0 on failure or for a zero extent.
+// bottom row), and for top-down DIBs too whenever the signed extents of source
+// and destination differ (stretching or mirroring), as in Win32; only a top-down
+// DIB copied at its size counts YSrc from the top. Source pixels outside the DIB
+// are not drawn. A negative destination extent mirrors as for StretchBlt (-W at
+// X covers X - W + 1 .. X). A negative source extent reaches back from its
+// origin with the origin left out (-W at X covers X - W .. X - 1, as in Win32)
+// and mirrors when the whole source rectangle lies inside the DIB; otherwise
+// nothing is drawn and 0 is returned. A mirrored copy is cut to the DIB as for
+// StretchBlt; shrinking follows the stretch mode with every source pixel merged
+// (the one-pixel rule of StretchBlt does not apply here, as in Win32). Returns
+// the DIB's number of scan lines (|biHeight|), however many rows the rectangles
+// take or the clip leaves (Win32 answers 1 for an unstretched 1 x 1 copy);
+// 0 on failure or for a zero extent.
 int StretchDIBits(HDC ADC, int XDest, int YDest, int ADestWidth, int ADestHeight, int XSrc, int YSrc, int ASrcWidth,
                   int ASrcHeight, const void* ABits, const BITMAPINFO* AInfo, UINT AUsage, DWORD ARop);
 // Writes ALines scan lines of a DIB (any supported depth) into a bitmap, starting
@@ -337,6 +360,9 @@ int SetDIBits(HDC ADC, HBITMAP ABitmap, UINT AStart, UINT ALines, const void* AB
 // 32 bits are described as BI_BITFIELDS) and 1 is returned. With ABits null or
 // ALines 0, the header, colour table and masks are filled in as for reading
 // and 1 is returned.
+// Departure: ADC may be 0, where Win32 fails without a device context. The DC
+// would only pick the palette for DIB_PAL_COLORS, which is not offered, so
+// nothing is lost; and the class library reads bitmaps that no DC holds.
 int GetDIBits(HDC ADC, HBITMAP ABitmap, UINT AStart, UINT ALines, void* ABits, BITMAPINFO* AInfo, UINT AUsage);
 
 // ---- gdi: text -------------------------------------------------------------

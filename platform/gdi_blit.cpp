@@ -119,30 +119,51 @@ void MapRuns(int64_t AFrom, int64_t ATo, int64_t ADestStart, int64_t ADestLength
     }
 }
 
+// Win32 cuts a mirrored source to its bitmap before it maps anything, and cuts
+// the destination by the same share at the same end of its rectangle (not at the
+// end the cut pixels would have landed on), so what is left is mirrored within
+// the two smaller rectangles. False when nothing of the source is left.
+bool CutMirroredSource(int64_t& ADstLow, int64_t& ADstHigh, int64_t& ASrcLow, int64_t& ASrcHigh, int ASrcLimit) {
+    const int64_t DestLength = ADstHigh - ADstLow, SrcLength = ASrcHigh - ASrcLow;
+    const int64_t CutLow = std::max<int64_t>(0, -ASrcLow), CutHigh = std::max<int64_t>(0, ASrcHigh - ASrcLimit);
+    if (CutLow == 0 && CutHigh == 0) return true;
+    if (CutLow + CutHigh >= SrcLength) return false;
+    ADstLow += int64_t(__int128(CutLow) * DestLength / SrcLength);
+    ADstHigh -= int64_t(__int128(CutHigh) * DestLength / SrcLength);
+    ASrcLow += CutLow;
+    ASrcHigh -= CutHigh;
+    return ADstLow < ADstHigh;
+}
+
 }  // namespace
 
 RECT StretchPixels(const TPixelView& ADst, const TRect64& ADstRect, const RECT& AClip, const TPixelView& ASrc,
                     const TRect64& ASrcRect, bool AMirrorX, bool AMirrorY, int AMode) {
     const RECT None{0, 0, 0, 0};
-    const int64_t DW = ADstRect.Right - ADstRect.Left, DH = ADstRect.Bottom - ADstRect.Top;
-    const int64_t SW = ASrcRect.Right - ASrcRect.Left, SH = ASrcRect.Bottom - ASrcRect.Top;
+    TRect64 DstRect = ADstRect, SrcRect = ASrcRect;
+    if (AMirrorX && !CutMirroredSource(DstRect.Left, DstRect.Right, SrcRect.Left, SrcRect.Right, ASrc.Width))
+        return None;
+    if (AMirrorY && !CutMirroredSource(DstRect.Top, DstRect.Bottom, SrcRect.Top, SrcRect.Bottom, ASrc.Height))
+        return None;
+    const int64_t DW = DstRect.Right - DstRect.Left, DH = DstRect.Bottom - DstRect.Top;
+    const int64_t SW = SrcRect.Right - SrcRect.Left, SH = SrcRect.Bottom - SrcRect.Top;
     if (DW <= 0 || DH <= 0 || SW <= 0 || SH <= 0 || !ASrc.Bits || !ADst.Bits) return None;
-    const int64_t X0 = std::max<int64_t>(ADstRect.Left, AClip.left), X1 = std::min<int64_t>(ADstRect.Right, AClip.right);
-    const int64_t Y0 = std::max<int64_t>(ADstRect.Top, AClip.top), Y1 = std::min<int64_t>(ADstRect.Bottom, AClip.bottom);
+    const int64_t X0 = std::max<int64_t>(DstRect.Left, AClip.left), X1 = std::min<int64_t>(DstRect.Right, AClip.right);
+    const int64_t Y0 = std::max<int64_t>(DstRect.Top, AClip.top), Y1 = std::min<int64_t>(DstRect.Bottom, AClip.bottom);
     if (X0 >= X1 || Y0 >= Y1) return None;
 
     // Kept per thread: every blit needs them, and painting is frequent.
     thread_local std::vector<int> XMap, YMap;
     int XFirst, XLast, YFirst, YLast;
-    if (!MapSpan(X0, X1, ADstRect.Left, DW, ASrcRect.Left, SW, ASrc.Width, AMirrorX, XMap, XFirst, XLast)) return None;
-    if (!MapSpan(Y0, Y1, ADstRect.Top, DH, ASrcRect.Top, SH, ASrc.Height, AMirrorY, YMap, YFirst, YLast)) return None;
+    if (!MapSpan(X0, X1, DstRect.Left, DW, SrcRect.Left, SW, ASrc.Width, AMirrorX, XMap, XFirst, XLast)) return None;
+    if (!MapSpan(Y0, Y1, DstRect.Top, DH, SrcRect.Top, SH, ASrc.Height, AMirrorY, YMap, YFirst, YLast)) return None;
 
     if ((AMode == BLACKONWHITE || AMode == WHITEONBLACK) && (SW > DW || SH > DH)) {
         // Shrinking by merging: every source pixel that falls on a destination
         // pixel counts, its value ANDed or ORed into the others'.
         thread_local std::vector<int> XLow, XHigh, YLow, YHigh;
-        MapRuns(X0, X1, ADstRect.Left, DW, ASrcRect.Left, SW, ASrc.Width, AMirrorX, XMap, XLow, XHigh);
-        MapRuns(Y0, Y1, ADstRect.Top, DH, ASrcRect.Top, SH, ASrc.Height, AMirrorY, YMap, YLow, YHigh);
+        MapRuns(X0, X1, DstRect.Left, DW, SrcRect.Left, SW, ASrc.Width, AMirrorX, XMap, XLow, XHigh);
+        MapRuns(Y0, Y1, DstRect.Top, DH, SrcRect.Top, SH, ASrc.Height, AMirrorY, YMap, YLow, YHigh);
         TPixelView Src = ASrc;
         std::vector<uint8_t> CopyBits;
         if (ASrc.Bits == ADst.Bits) {
@@ -241,12 +262,22 @@ int StretchDIBits(HDC ADC, int XDest, int YDest, int ADestWidth, int ADestHeight
         SetLastError(Error);
         return 0;
     }
-    // Only the destination may be mirrored: a negative source extent draws nothing.
-    if (ADestWidth == 0 || ADestHeight == 0 || ASrcWidth <= 0 || ASrcHeight <= 0) return 0;
+    if (ADestWidth == 0 || ADestHeight == 0 || ASrcWidth == 0 || ASrcHeight == 0) return 0;
 
     TPixelView Source = DibView(Layout, ABits);
     TRect64 Src = SignedRect(XSrc, YSrc, ASrcWidth, ASrcHeight);
-    if (Layout.BottomUp) {
+    if (ASrcWidth < 0 || ASrcHeight < 0) {
+        // A negative source extent reaches back from the origin without it, and
+        // the source must then lie wholly inside the DIB, as in Win32.
+        const int64_t X1 = int64_t(XSrc) + ASrcWidth, Y1 = int64_t(YSrc) + ASrcHeight;
+        Src = TRect64{std::min<int64_t>(XSrc, X1), std::min<int64_t>(YSrc, Y1), std::max<int64_t>(XSrc, X1),
+                      std::max<int64_t>(YSrc, Y1)};
+        if (Src.Left < 0 || Src.Top < 0 || Src.Right > Layout.Width || Src.Bottom > Layout.Height) return 0;
+    }
+    // Win32 counts the source rows of a top-down DIB from the top only when it
+    // copies without stretching (or mirroring); otherwise from the bottom, as for
+    // bottom-up DIBs.
+    if (Layout.BottomUp || ADestWidth != ASrcWidth || ADestHeight != ASrcHeight) {
         // The caller counts source rows from the bottom; turn the rectangle over
         // into rows counted from the top, which is how views are addressed.
         int64_t Top = int64_t(Layout.Height) - Src.Bottom, Bottom = int64_t(Layout.Height) - Src.Top;
@@ -258,8 +289,8 @@ int StretchDIBits(HDC ADC, int XDest, int YDest, int ADestWidth, int ADestHeight
     RECT Written;
     {
         TTargetLock Lock(Target);
-        Written = StretchPixels(Target, Dst, State.Clip, Source, Src, ADestWidth < 0, ADestHeight < 0,
-                                 State.StretchMode);
+        Written = StretchPixels(Target, Dst, State.Clip, Source, Src, (ADestWidth < 0) != (ASrcWidth < 0),
+                                 (ADestHeight < 0) != (ASrcHeight < 0), State.StretchMode);
     }
     ReportDirty(Target, Written);
     // The count is the DIB's scan lines, however many of them the rectangles took.
@@ -278,6 +309,12 @@ BOOL StretchBlt(HDC ADest, int XDest, int YDest, int ADestWidth, int ADestHeight
     if (ADestWidth == 0 || ADestHeight == 0 || ASrcWidth == 0 || ASrcHeight == 0) return TRUE;
     TRect64 Dst = SignedRect(int64_t(XDest) + To.Origin.x, int64_t(YDest) + To.Origin.y, ADestWidth, ADestHeight);
     TRect64 Src = SignedRect(int64_t(XSrc) + From.Origin.x, int64_t(YSrc) + From.Origin.y, ASrcWidth, ASrcHeight);
+    if (To.StretchMode == BLACKONWHITE || To.StretchMode == WHITEONBLACK) {
+        // Merging onto a destination one pixel wide (high), Win32 leaves out the
+        // last source pixel (row) of a positive source extent.
+        if ((ADestWidth == 1 || ADestWidth == -1) && ASrcWidth > 1) --Src.Right;
+        if ((ADestHeight == 1 || ADestHeight == -1) && ASrcHeight > 1) --Src.Bottom;
+    }
     const TDrawTarget& Target = *To.Target;
     RECT Written;
     {

@@ -313,7 +313,9 @@ inline TRect64 SignedRect(int64_t X, int64_t Y, int64_t W, int64_t H) {
 // Source and destination may be the same pixels. The caller holds the locks.
 // Shrinking follows AMode (a stretch mode): BLACKONWHITE and WHITEONBLACK AND
 // or OR the values of the source pixels that fall on a destination pixel, the
-// others take the pixel at the centre of them. Returns the rectangle written.
+// others take the pixel at the centre of them. Along a mirrored axis the source
+// is first cut to ASrc and the destination by as much from the same end (Win32's
+// rule, see StretchBlt). Returns the rectangle written.
 RECT StretchPixels(const TPixelView& ADst, const TRect64& ADstRect, const RECT& AClip, const TPixelView& ASrc,
                     const TRect64& ASrcRect, bool AMirrorX, bool AMirrorY, int AMode = COLORONCOLOR);
 

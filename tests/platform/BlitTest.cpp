@@ -2,6 +2,9 @@
 // clipping and format conversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -67,11 +70,24 @@ TEST(StretchDIBits, SourceRectangleAndCount) {
     // The source origin of a bottom-up DIB is its lower-left corner.
     EXPECT_EQ(DrawDib(T.DC, 0, 0, 1, 1, 0, 0, 1, 1, Dib), 4) << "the DIB's scan lines, not the rows taken";
     EXPECT_EQ(T.At(0, 0), Pattern(0, 3));
-    // Negative source extents draw nothing.
-    EXPECT_EQ(DrawDib(T.DC, 0, 1, 2, 2, 2, 0, -2, 2, Dib), 0);
-    EXPECT_EQ(DrawDib(T.DC, 0, 1, 2, 2, 0, 2, 2, -2, Dib), 0);
-    EXPECT_EQ(T.At(0, 1), Sentinel);
-    EXPECT_EQ(T.At(1, 2), Sentinel);
+    // A negative source extent reaches back from its origin, the origin left out,
+    // and mirrors when that lies inside the DIB; else nothing is drawn.
+    EXPECT_EQ(DrawDib(T.DC, 0, 1, 2, 2, 2, 0, -2, 2, Dib), 4);  // columns 0..1, rows 0..1 from the bottom
+    ExpectImage(
+        T,
+        [](int X, int Y) {
+            if (X == 0 && Y == 0) return Pattern(0, 3);
+            return Y >= 1 && Y < 3 && X < 2 ? Pattern(1 - X, Y + 1) : Sentinel;
+        },
+        "mirrored columns");
+    T.Fill(Sentinel);
+    EXPECT_EQ(DrawDib(T.DC, 0, 1, 2, 2, 0, 2, 2, -2, Dib), 4);  // rows 0..1 from the bottom, upside down
+    ExpectImage(T, [](int X, int Y) { return Y >= 1 && Y < 3 && X < 2 ? Pattern(X, 4 - Y) : Sentinel; },
+                "mirrored rows");
+    T.Fill(Sentinel);
+    EXPECT_EQ(DrawDib(T.DC, 0, 1, 2, 2, 1, 0, -2, 2, Dib), 0) << "column -1 is outside";
+    EXPECT_EQ(DrawDib(T.DC, 0, 1, 2, 2, 0, 5, 2, -2, Dib), 0) << "row 4 is outside";
+    ExpectImage(T, [](int, int) { return Sentinel; }, "outside");
     // Six source rows from the bottom of a four-row DIB: the two above it are not drawn.
     T.Fill(Sentinel);
     EXPECT_EQ(DrawDib(T.DC, 0, 0, 3, 6, 0, 0, 3, 6, Dib), 4);
@@ -361,7 +377,9 @@ TEST(StretchBltMode, ShrinkingMergesAsTheModeSays) {
                 const COLORREF A = Source[0][2 * X], B = Source[0][2 * X + 1], C = Source[1][2 * X],
                                D = Source[1][2 * X + 1];
                 // Centre sampling takes the second of each pair of columns and rows.
-                EXPECT_EQ(Dst.At(X, 0), Merges ? Merge({A, B, C, D}, And) : D) << What << " 2x1, x " << X;
+                // Onto one row StretchBlt merges all the rows but the last, as Win32 does; StretchDIBits all.
+                EXPECT_EQ(Dst.At(X, 0), Merges ? (Dibits ? Merge({A, B, C, D}, And) : Merge({A, B}, And)) : D)
+                    << What << " 2x1, x " << X;
                 EXPECT_EQ(Dst.At(X, 1), Merges ? Merge({A, B}, And) : B) << What << " 2x2, x " << X;
                 EXPECT_EQ(Dst.At(X, 2), Merges ? Merge({C, D}, And) : D) << What << " 2x2, x " << X;
             }
@@ -371,6 +389,135 @@ TEST(StretchBltMode, ShrinkingMergesAsTheModeSays) {
             ExpectImage(Big, [&](int X, int Y) { return Source[Y / 2][X / 2]; }, What + " enlarged");
         }
     }
+}
+
+// ---- Win32's own answers ------------------------------------------------------
+//
+// Cases whose answers come from Win32's conformance tests, on top-down 32-bit
+// sections read as raw words (index y * width + x), the destination zeroed first.
+
+struct TPixelAt {
+    int Index;
+    uint32_t Value;
+};
+
+// The source of the StretchBlt cases: a 16x16 section whose first two rows start with these words.
+struct TStretchBltCase {
+    const char* Name;
+    int Mode;
+    std::vector<uint32_t> Row0, Row1;
+    int X, Y, W, H, XSrc, YSrc, SW, SH;
+    std::vector<TPixelAt> Expected;  // every other pixel stays 0
+};
+
+constexpr uint32_t S0 = 0x0000FF00, S1 = 0x0000F0F0, S2 = 0x0000CCCC, S3 = 0x0000AAAA;
+
+TEST(StretchBlt, AsWin32Answers) {
+    const std::vector<uint32_t> FaceRow0{0xCAFED00D, 0xFEEDFACE}, FaceRow1{0xFEDCBA98, 0x76543210};
+    const std::vector<uint32_t> Merge0{S0, S1, S2, S3};
+    const TStretchBltCase Cases[] = {
+        // One destination pixel wide or high: only the first source pixels (rows) but the last are merged.
+        {"2x2 to 1x1", BLACKONWHITE, FaceRow0, FaceRow1, 0, 0, 1, 1, 0, 0, 2, 2, {{0, 0xCAFED00D}}},
+        {"2 to 1", BLACKONWHITE, Merge0, FaceRow1, 0, 0, 1, 1, 0, 0, 2, 1, {{0, S0}}},
+        {"3 to 1", BLACKONWHITE, Merge0, FaceRow1, 0, 0, 1, 1, 0, 0, 3, 1, {{0, S0 & S1}}},
+        {"4 to 1", BLACKONWHITE, Merge0, FaceRow1, 0, 0, 1, 1, 0, 0, 4, 1, {{0, S0 & S1 & S2}}},
+        {"4 to 1 ORed", WHITEONBLACK, Merge0, FaceRow1, 0, 0, 1, 1, 0, 0, 4, 1, {{0, S0 | S1 | S2}}},
+        {"2 rows to 1", BLACKONWHITE, Merge0, FaceRow1, 0, 0, 1, 1, 0, 0, 1, 2, {{0, S0}}},
+        // ... but all of a mirrored source, and all of them onto two pixels.
+        {"-2 to 1", BLACKONWHITE, Merge0, FaceRow1, 0, 0, 1, 1, 2, 0, -2, 1, {{0, S1 & S2}}},
+        {"4 to 2", BLACKONWHITE, Merge0, FaceRow1, 0, 0, 2, 1, 0, 0, 4, 1, {{0, S0 & S1}, {1, S2 & S3}}},
+        // Mirroring.
+        {"source mirrored",
+         BLACKONWHITE,
+         FaceRow0,
+         FaceRow1,
+         0, 0, 2, 2, 1, 1, -2, -2,
+         {{0, 0x76543210}, {1, 0xFEDCBA98}, {16, 0xFEEDFACE}, {17, 0xCAFED00D}}},
+        {"destination mirrored",
+         BLACKONWHITE,
+         FaceRow0,
+         FaceRow1,
+         1, 1, -2, -2, 0, 0, 2, 2,
+         {{0, 0x76543210}, {1, 0xFEDCBA98}, {16, 0xFEEDFACE}, {17, 0xCAFED00D}}},
+        {"moved", BLACKONWHITE, FaceRow0, FaceRow1, 1, 1, 2, 2, 0, 0, 2, 2,
+         {{17, 0xCAFED00D}, {18, 0xFEEDFACE}, {33, 0xFEDCBA98}, {34, 0x76543210}}},
+        // A mirrored destination partly outside the device: cut at the device's edge.
+        {"destination partly outside", BLACKONWHITE, Merge0, FaceRow1, 2, 2, -8, -8, 0, 0, 8, 8,
+         {{17, 0x76543210}, {18, 0xFEDCBA98}, {32, S2}, {33, S1}, {34, S0}}},
+        // A mirrored source partly outside its bitmap: the source is cut first and
+        // the destination loses as much from the same end of its rectangle.
+        {"source partly before the bitmap", BLACKONWHITE, Merge0, FaceRow1, 0, 0, 8, 8, 2, 2, -8, -8,
+         {{102, 0x76543210}, {103, 0xFEDCBA98}, {117, S2}, {118, S1}, {119, S0}}},
+        {"source partly past the bitmap", BLACKONWHITE, Merge0, FaceRow1, 8, 8, -18, -18, 0, 0, 18, 18,
+         {{85, 0x76543210}, {86, 0xFEDCBA98}, {99, S3}, {100, S2}, {101, S1}, {102, S0}}},
+    };
+    TTarget Src(16, -16, 32), Dst(16, -16, 32);
+    uint32_t* SrcWords = static_cast<uint32_t*>(Src.Bits);
+    uint32_t* DstWords = static_cast<uint32_t*>(Dst.Bits);
+    for (const TStretchBltCase& C : Cases) {
+        std::fill(SrcWords, SrcWords + 256, 0u);
+        std::copy(C.Row0.begin(), C.Row0.end(), SrcWords);
+        std::copy(C.Row1.begin(), C.Row1.end(), SrcWords + 16);
+        std::fill(DstWords, DstWords + 256, 0u);
+        SetStretchBltMode(Dst.DC, C.Mode);
+        EXPECT_TRUE(StretchBlt(Dst.DC, C.X, C.Y, C.W, C.H, Src.DC, C.XSrc, C.YSrc, C.SW, C.SH, SRCCOPY)) << C.Name;
+        std::vector<uint32_t> Want(256, 0);
+        for (const TPixelAt& P : C.Expected) Want[size_t(P.Index)] = P.Value;
+        for (int I = 0; I < 256; ++I)
+            EXPECT_EQ(DstWords[I], Want[size_t(I)]) << C.Name << ": pixel " << I % 16 << "," << I / 16;
+    }
+}
+
+struct TStretchDIBitsCase {
+    const char* Name;
+    int X, Y, W, H, XSrc, YSrc, SW, SH;
+    std::array<uint32_t, 4> Expected;
+    int Result;  // -1: not checked
+};
+
+// From a 2x2 top-down DIB onto a 2x2 top-down section.
+TEST(StretchDIBits, AsWin32Answers) {
+    const TStretchDIBitsCase Cases[] = {
+        {"whole", 0, 0, 2, 2, 0, 0, 2, 2, {0xCAFED00D, 0xFEEDFACE, 0xFEDCBA98, 0x76543210}, 2},
+        // Not stretching, a top-down DIB's rows count from the top ...
+        {"1x1 unstretched", 0, 0, 1, 1, 0, 0, 1, 1, {0xCAFED00D, 0, 0, 0}, -1},
+        // ... stretching, from the bottom.
+        {"1x1 enlarged", 0, 0, 2, 2, 0, 0, 1, 1, {0xFEDCBA98, 0xFEDCBA98, 0xFEDCBA98, 0xFEDCBA98}, 2},
+        {"2x2 to 1x1, all ANDed", 0, 0, 1, 1, 0, 0, 2, 2, {0x42441000, 0, 0, 0}, 2},
+        // A negative source extent reaches back from its origin, the origin left
+        // out: from (1,1) it leaves the DIB, and nothing is drawn.
+        {"mirrored source outside", 0, 0, 2, 2, 1, 1, -2, -2, {0, 0, 0, 0}, 0},
+        {"both mirrored, source outside", 1, 1, -2, -2, 1, 1, -2, -2, {0, 0, 0, 0}, 0},
+        // Inside the DIB it mirrors, rows counted from the bottom since the extents
+        // differ (the rule the two cases above bound; Win32's tests show no such case).
+        {"mirrored source", 0, 0, 2, 2, 2, 2, -2, -2, {0x76543210, 0xFEDCBA98, 0xFEEDFACE, 0xCAFED00D}, 2},
+        {"mirrored source columns", 0, 0, 2, 2, 2, 0, -2, 2, {0xFEEDFACE, 0xCAFED00D, 0x76543210, 0xFEDCBA98}, 2},
+        {"moved", 1, 1, 2, 2, 0, 0, 2, 2, {0, 0, 0, 0xCAFED00D}, 2},
+        {"off the target", 2, 2, 4, 4, 0, 0, 2, 2, {0, 0, 0, 0}, 2},
+        {"before the target", -4, -4, 4, 4, 0, 0, 4, 4, {0, 0, 0, 0}, 2},
+        // A mirrored destination with a source partly past the DIB: the source is
+        // cut first and the destination loses as much from the same end.
+        {"mirrored destination, source partly outside", 1, 1, -2, -2, 1, 1, 2, 2, {0, 0, 0xFEEDFACE, 0}, 2},
+    };
+    TDib Dib = MakeDib(2, -2, 32);
+    const uint32_t Words[4] = {0xCAFED00D, 0xFEEDFACE, 0xFEDCBA98, 0x76543210};
+    std::memcpy(Dib.Bits.data(), Words, sizeof(Words));
+    TTarget Dst(2, -2, 32);
+    uint32_t* DstWords = static_cast<uint32_t*>(Dst.Bits);
+    for (const TStretchDIBitsCase& C : Cases) {
+        std::fill(DstWords, DstWords + 4, 0u);
+        const int Result = DrawDib(Dst.DC, C.X, C.Y, C.W, C.H, C.XSrc, C.YSrc, C.SW, C.SH, Dib);
+        if (C.Result >= 0) {
+            EXPECT_EQ(Result, C.Result) << C.Name;
+        }
+        for (int I = 0; I < 4; ++I) EXPECT_EQ(DstWords[I], C.Expected[size_t(I)]) << C.Name << ": word " << I;
+    }
+    // A bottom-up destination shows the DIB upright as well.
+    TTarget Up(2, 2, 32);
+    DrawDib(Up.DC, 0, 0, 2, 2, 0, 0, 2, 2, Dib);
+    const uint32_t* UpWords = static_cast<const uint32_t*>(Up.Bits);
+    EXPECT_EQ(std::vector<uint32_t>(UpWords, UpWords + 4),
+              (std::vector<uint32_t>{0xFEDCBA98, 0x76543210, 0xCAFED00D, 0xFEEDFACE}));
 }
 
 TEST(BitBlt, CopiesBetweenDCsAndWithinOne) {
