@@ -114,12 +114,22 @@ namespace {
 
 TMorphBitButton::TMorphBitButton(Classes::TComponent* AOwner) : TCustomControl(AOwner) {
     AutoInitialize();
-    auto* OwnerControl = dynamic_cast<Controls::TWinControl*>(AOwner);
-    FOwnerWindow = OwnerControl != nullptr ? OwnerControl->Handle() : 0;
-    FForwardingWindow = Classes::AllocateHWnd([this](Messages::TMessage& AMessage) { WNDProc(AMessage); });
-    FGlyph->LoadFromResourceName(HInstance, "DemoGlyph");
-    SetWidth(25);
-    SetHeight(18);
+    try {
+        // Raises for a windowed owner that can have no window (it shows nowhere).
+        auto* OwnerControl = dynamic_cast<Controls::TWinControl*>(AOwner);
+        FOwnerWindow = OwnerControl != nullptr ? OwnerControl->Handle() : 0;
+        FForwardingWindow = Classes::AllocateHWnd([this](Messages::TMessage& AMessage) { WNDProc(AMessage); });
+        FGlyph->LoadFromResourceName(HInstance, "DemoGlyph");
+        SetWidth(25);
+        SetHeight(18);
+    } catch (...) {
+        // No destructor of ours runs: what AutoInitialize made goes here, the
+        // morph thread first (the inherited destructor frees what it owns).
+        StopMorph();
+        AutoDestroy();
+        if (FForwardingWindow != 0) Classes::DeallocateHWnd(FForwardingWindow);
+        throw;
+    }
 }
 
 TMorphBitButton::~TMorphBitButton() {

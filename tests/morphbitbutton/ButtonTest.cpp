@@ -426,3 +426,21 @@ TEST_F(ButtonFixture, AButtonInsideAButtonFromAFormFileLeavesNoFrameBehind) {
     Read.reset();
     EXPECT_EQ(GdiObjects(), Before);
 }
+
+// A windowed owner that cannot have a window (it shows nowhere): the
+// constructor raises, and nothing it made so far stays behind (handles are
+// counted here; LeakSanitizer sees the objects, the glyph among them).
+TEST_F(ButtonFixture, AConstructorThatRaisesLeavesNothingBehind) {
+    const auto GdiObjects = [] {
+        return Windows::GetGuiResources(Windows::GetCurrentProcess(), Windows::GR_GDIOBJECTS);
+    };
+    const auto UserObjects = [] {
+        return Windows::GetGuiResources(Windows::GetCurrentProcess(), Windows::GR_USEROBJECTS);
+    };
+    Controls::TWinControl Nowhere(nullptr);
+    const Windows::DWORD Gdi = GdiObjects(), User = UserObjects();
+    EXPECT_THROW(new TMorphBitButton(&Nowhere), SysUtils::EInvalidOperation);
+    EXPECT_EQ(Nowhere.ComponentCount(), 0);
+    EXPECT_EQ(GdiObjects(), Gdi);
+    EXPECT_EQ(UserObjects(), User);
+}
