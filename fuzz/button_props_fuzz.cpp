@@ -13,11 +13,9 @@
 // up to 4 ms at a time (a step or so) and the buttons stop their runs when freed;
 // sequences end after 32 steps.
 //
-// Positions are kept to +-1000000: beyond that the window layer's sums in
-// InvalidateTree and ClipInRoot overflow (fixed separately, where a test covers
-// the whole range); widths and heights to 1200 (negative ones too), so that a
-// button's frames stay well under the fuzzer's per-allocation limit and each
-// rebuild is quick.
+// Positions take any int (those past 16 bits raise ERangeError); widths and
+// heights are kept to 1200 (negative ones too), so that a button's frames stay
+// well under the fuzzer's per-allocation limit and each rebuild is quick.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -48,10 +46,9 @@ void Check(bool ACondition, const char* AWhat) {
     std::abort();
 }
 
-constexpr int MaxPosition = 1000000;
 constexpr int MaxSide = 1200;
 
-int Position(TInput& AIn) { return std::clamp(AIn.Integer(), -MaxPosition, MaxPosition); }
+int Position(TInput& AIn) { return AIn.Integer(); }
 int Side(TInput& AIn) {
     const int32_t V = AIn.Integer();
     return V < 0 ? std::max(V, -MaxSide) : V % (MaxSide + 1);
