@@ -38,7 +38,6 @@ namespace {
 
 using FuzzInput::TInput;
 using MorphBitButton::TMorphBitButton;
-using MorphBitButton::TMorphThread;
 
 void Check(bool ACondition, const char* AWhat) {
     if (ACondition) return;
@@ -180,14 +179,6 @@ private:
                 break;
             }
             case 15: {  // another parent: the form, another button, none
-                // Not while a run is active: the worker's first paint into a
-                // window being destroyed makes the window again from the worker
-                // (its canvas asks for the handle after WM_NCDESTROY cleared it),
-                // which waits for the main thread, itself waiting in
-                // WindowDestroyed for the paint lock the worker holds. Until that
-                // is mended, the run ends first (a few hundred milliseconds).
-                if (TMorphThread* T = B->MorphThread(); T != nullptr && T->Running())
-                    Windows::Headless::PumpUntil([&] { return !T->Running(); }, 1000);
                 const uint8_t To = FIn.Byte() % 4;
                 if (To == 0) {
                     B->SetParent(FForm);
