@@ -54,8 +54,8 @@ int Side(TInput& AIn) {
 }
 
 Graphics::TColor Color(TInput& AIn) {
-    static const Graphics::TColor Colors[] = {Graphics::clBlack, Graphics::clWhite, Graphics::clBtnFace,
-                                              Graphics::clNone, Graphics::clDefault, Graphics::clSystemColor | 0xFF};
+    static const Graphics::TColor Colors[] = {Graphics::clBlack, Graphics::clWhite,   Graphics::clBtnFace,
+                                              Graphics::clNone,  Graphics::clDefault, Graphics::clSystemColor | 0xFF};
     const uint8_t Choice = AIn.Byte();
     if (Choice < 128) return Colors[Choice % (sizeof(Colors) / sizeof(Colors[0]))];
     return AIn.U32();
@@ -75,10 +75,10 @@ std::unique_ptr<Graphics::TBitmap> Glyph(TInput& AIn) {
         for (int Y = 0; Y < H; ++Y)
             for (int X = 0; X < W; ++X) {
                 const size_t At = size_t(Y * W + X) * 3;
-                B->Canvas()->SetPixels(X, Y,
-                                       Windows::RGB(Windows::BYTE(Seed[At % Seed.size()]),
-                                                    Windows::BYTE(Seed[(At + 1) % Seed.size()]),
-                                                    Windows::BYTE(Seed[(At + 2) % Seed.size()] ^ X)));
+                B->Canvas()->SetPixels(
+                    X, Y,
+                    Windows::RGB(Windows::BYTE(Seed[At % Seed.size()]), Windows::BYTE(Seed[(At + 1) % Seed.size()]),
+                                 Windows::BYTE(Seed[(At + 2) % Seed.size()] ^ X)));
             }
     return B;
 }

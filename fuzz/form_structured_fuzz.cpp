@@ -74,14 +74,14 @@ struct TProp {
 struct TClassDesc {
     const char* Name;
     std::vector<TProp> Props;
-    bool Control;  // has the control properties
+    bool Control;   // has the control properties
     bool Children;  // may hold objects
 };
 
-const std::vector<TProp> ControlProps = {
-    {"Left", kInt, {}}, {"Top", kInt, {}},       {"Width", kInt, {}},       {"Height", kInt, {}},
-    {"Enabled", kBool, {}}, {"Visible", kBool, {}}, {"HelpContext", kInt, {}}, {"Hint", kString, {}},
-    {"Tag", kInt, {}},      {"Color", kColor, {}}};
+const std::vector<TProp> ControlProps = {{"Left", kInt, {}},        {"Top", kInt, {}},      {"Width", kInt, {}},
+                                         {"Height", kInt, {}},      {"Enabled", kBool, {}}, {"Visible", kBool, {}},
+                                         {"HelpContext", kInt, {}}, {"Hint", kString, {}},  {"Tag", kInt, {}},
+                                         {"Color", kColor, {}}};
 
 const std::vector<TClassDesc>& Classes_() {
     static const std::vector<TClassDesc> C = {
@@ -146,7 +146,7 @@ const std::vector<TClassDesc>& Classes_() {
     return C;
 }
 
-const char* const Names[] = {"Button1", "Button2", "Popup1", "Item1",  "Item2", "ControlMenu1",
+const char* const Names[] = {"Button1", "Button2", "Popup1", "Item1",   "Item2", "ControlMenu1",
                              "Bevel1",  "Timer1",  "Flag1",  "Thread1", "Kept",  "Form1"};
 constexpr size_t NameCount = sizeof(Names) / sizeof(Names[0]);
 
@@ -221,8 +221,8 @@ private:
         }
         Indent(ADepth, AText);
         if (Prop.Kind == kFont) {
-            static const char* const Parts[] = {"Font.Name", "Font.Height", "Font.Style", "Font.Charset", "Font.Color",
-                                                "Font.Bogus", "Font"};
+            static const char* const Parts[] = {"Font.Name",  "Font.Height", "Font.Style", "Font.Charset",
+                                                "Font.Color", "Font.Bogus",  "Font"};
             static const TKind PartKinds[] = {kString, kInt, kSet, kInt, kColor, kInt, kInt};
             const unsigned P = FIn.Pick(7);
             AText += Parts[P];
@@ -245,7 +245,8 @@ private:
             case kInt:
             case kFont: Integer(AText); break;
             case kColor: {
-                static const char* const Colors[] = {"clRed", "clBtnFace", "clNone", "clDefault", "clBogus", "$FF000000"};
+                static const char* const Colors[] = {"clRed",     "clBtnFace", "clNone",
+                                                     "clDefault", "clBogus",   "$FF000000"};
                 if (FIn.Bit())
                     AText += Colors[FIn.Pick(6)];
                 else
@@ -267,7 +268,9 @@ private:
                 const unsigned N = FIn.Pick(4);
                 for (unsigned I = 0; I < N; ++I) {
                     if (I) AText += FIn.Byte() < 250 ? ", " : " ";
-                    AText += AProp.Names.empty() || FIn.Byte() > 240 ? "fsNothing" : AProp.Names[FIn.Pick(unsigned(AProp.Names.size()))];
+                    AText += AProp.Names.empty() || FIn.Byte() > 240
+                                 ? "fsNothing"
+                                 : AProp.Names[FIn.Pick(unsigned(AProp.Names.size()))];
                 }
                 if (FIn.Byte() < 250) AText += "]";
                 break;
@@ -305,7 +308,10 @@ private:
                 for (int S = 28; S >= 0; S -= 4) AText += Hex[(V >> S) & 15];
                 break;
             }
-            case 5: AText += "-"; AText += std::to_string(FIn.Pick(1000)); break;
+            case 5:
+                AText += "-";
+                AText += std::to_string(FIn.Pick(1000));
+                break;
             case 6: AText += "1.5"; break;
             default: AText += std::to_string(FIn.Pick(300)); break;
         }
@@ -358,7 +364,7 @@ private:
         const std::string Seed = FIn.String(8);
         for (size_t I = 54; I < Size && !Seed.empty(); ++I) File[I] = uint8_t(Seed[I % Seed.size()] + I);
         const uint8_t Fault = FIn.Byte();
-        if (Fault > 200) Put(22, 0x7FFFFFFF, 4);  // a height the bytes do not hold
+        if (Fault > 200) Put(22, 0x7FFFFFFF, 4);        // a height the bytes do not hold
         if (Fault > 225) File.resize(File.size() / 2);  // cut short
         std::vector<uint8_t> Data(4);
         const uint32_t Claim = Fault > 240 ? uint32_t(File.size() + 100) : uint32_t(File.size());
@@ -457,7 +463,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
             CheckMessage(E);
             Check(Form.ComponentCount() == 1 && Form.Components(0) == Kept, "a failed read left components behind",
                   Text);
-            Check(!Form.Button1 && !Form.Popup1 && !Form.Item1 && !Form.ControlMenu1, "a failed read left a field set", Text);
+            Check(!Form.Button1 && !Form.Popup1 && !Form.Item1 && !Form.ControlMenu1, "a failed read left a field set",
+                  Text);
             Check((Form.ComponentState() * Classes::TComponentState{Classes::csLoading, Classes::csReading}).Empty(),
                   "a failed read left the form loading", Text);
         }

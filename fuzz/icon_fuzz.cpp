@@ -52,14 +52,14 @@ size_t RowBytes(int AWidth, int ABits) { return ((size_t(AWidth) * size_t(ABits)
 
 enum TFault : uint8_t {
     NoFault,
-    WidthDisagrees,  // the header's width is not the entry's
+    WidthDisagrees,    // the header's width is not the entry's
     HeightNotDoubled,  // the header's height counts the colour pixels only
     TwoPlanes,
     Compressed,
     TooManyColors,  // ColorsUsed over what the depth allows
-    OddDepth,  // a depth no icon has
-    ShortSize,  // the entry's size leaves out the mask's last row
-    SizePastEnd,  // the entry's size runs past the file
+    OddDepth,       // a depth no icon has
+    ShortSize,      // the entry's size leaves out the mask's last row
+    SizePastEnd,    // the entry's size runs past the file
     OffsetPastEnd,
     TinyHeader,  // a header size under 40
     FaultCount
@@ -72,7 +72,7 @@ struct TImage {
     bool Mask = true;
     bool Png = false;
     TFault Fault = NoFault;
-    std::vector<uint8_t> Data;  // the image as it goes into the file
+    std::vector<uint8_t> Data;       // the image as it goes into the file
     std::vector<uint32_t> Expected;  // what it decodes to, when it decodes
     bool Decodes = false;
 };
@@ -267,7 +267,8 @@ void CheckOnForm(Windows::HICON AIcon, const std::vector<uint32_t>& APixels, int
         const Windows::HICON Released = Form.Icon()->ReleaseHandle();
         Check(Windows::DestroyIcon(Released), "the released icon is not the caller's");
         Windows::SetLastError(0);
-        Check(Windows::SendMessageA(Form.Handle(), Windows::WM_SETICON, Windows::ICON_BIG, Windows::LPARAM(Released)) == 0 &&
+        Check(Windows::SendMessageA(Form.Handle(), Windows::WM_SETICON, Windows::ICON_BIG, Windows::LPARAM(Released)) ==
+                      0 &&
                   Windows::GetLastError() == Windows::ERROR_INVALID_HANDLE,
               "WM_SETICON took a destroyed icon");
         bool Raised = false;
@@ -304,13 +305,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     std::vector<uint32_t> Pixels;
     if (Direct != 0) {
         Check(Windows::GetIconPixels(Direct, &Width, &Height, &Pixels), "a new icon has no pixels");
-        Check(Width > 0 && Height > 0 && Width <= 256 && Height <= 256 && Pixels.size() == size_t(Width) * size_t(Height),
-              "an icon's size does not match its pixels");
+        Check(
+            Width > 0 && Height > 0 && Width <= 256 && Height <= 256 && Pixels.size() == size_t(Width) * size_t(Height),
+            "an icon's size does not match its pixels");
     }
     if (File.Known) {
-        Check((Direct != 0) == File.Expected.has_value(), File.Expected ? "a good icon file was refused" : "a bad icon file was read");
+        Check((Direct != 0) == File.Expected.has_value(),
+              File.Expected ? "a good icon file was refused" : "a bad icon file was read");
         if (File.Expected)
-            Check(Width == File.Width && Height == File.Height && Pixels == *File.Expected, "an icon decoded to other pixels");
+            Check(Width == File.Width && Height == File.Height && Pixels == *File.Expected,
+                  "an icon decoded to other pixels");
     }
 
     // As a resource of a module (an icon group keeps the whole file).
@@ -320,7 +324,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     Check((Loaded != 0) == (Direct != 0), "LoadIconA and CreateIconFromIcoFile disagree");
     if (Loaded != 0) {
         std::vector<uint32_t> Again;
-        Check(Windows::GetIconPixels(Loaded, nullptr, nullptr, &Again) && Again == Pixels, "LoadIconA read other pixels");
+        Check(Windows::GetIconPixels(Loaded, nullptr, nullptr, &Again) && Again == Pixels,
+              "LoadIconA read other pixels");
         Check(Windows::DestroyIcon(Loaded), "DestroyIcon failed on a live icon");
     }
     {
@@ -333,7 +338,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
         const Windows::HICON Before = Icon.Handle();
         try {
             Icon.LoadFromResourceName(FuzzModule, "fuzzicon");
-            Check(Direct != 0 && Icon.Width() == Width && Icon.Height() == Height, "TIcon read what the platform refused");
+            Check(Direct != 0 && Icon.Width() == Width && Icon.Height() == Height,
+                  "TIcon read what the platform refused");
             Check(!Windows::GetIconPixels(Before, nullptr, nullptr, nullptr), "TIcon kept the icon it replaced");
         } catch (const Graphics::EInvalidGraphic&) {
             Check(Direct == 0 && Icon.Handle() == Before, "a failed TIcon load changed the icon");

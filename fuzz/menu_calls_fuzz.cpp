@@ -47,15 +47,23 @@ void Check(bool ACondition, const char* AWhat) {
 
 // Texts that reach the renderer's corners: mnemonics, tabs, "-", non-ASCII.
 std::string Text(TInput& AIn) {
-    static const char* const Words[] = {"&Open", "Save &As...\tCtrl+S", "-", "", "&&Literal", "Tab\tin\tthree",
-                                        "Trailing&", "\xC3\xA9&t\xC3\xA9", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",
-                                        "\xFF\xFE broken", "Very long caption that goes on and on and on"};
+    static const char* const Words[] = {"&Open",
+                                        "Save &As...\tCtrl+S",
+                                        "-",
+                                        "",
+                                        "&&Literal",
+                                        "Tab\tin\tthree",
+                                        "Trailing&",
+                                        "\xC3\xA9&t\xC3\xA9",
+                                        "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",
+                                        "\xFF\xFE broken",
+                                        "Very long caption that goes on and on and on"};
     const uint8_t Choice = AIn.Byte();
     if (Choice < 0xC0) return Words[Choice % (sizeof(Words) / sizeof(Words[0]))];
     return AIn.String(24);
 }
 
-constexpr UINT FlagBits[] = {MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_POPUP, MF_MENUBARBREAK,
+constexpr UINT FlagBits[] = {MF_GRAYED,    MF_DISABLED,   MF_CHECKED,   MF_POPUP,   MF_MENUBARBREAK,
                              MF_MENUBREAK, MF_BYPOSITION, MF_SEPARATOR, MF_DEFAULT, 0x80000000u};
 UINT Flags(TInput& AIn) {
     const uint16_t Bits = AIn.U16();
@@ -70,7 +78,7 @@ struct TNative {
     HMENU Handle = 0;
     bool Live = false;
     bool Owned = false;  // a submenu of another: DestroyMenu of the parent takes it
-    int Count = 0;  // items appended, while it is live and no submenu destroyed left a stale item
+    int Count = 0;       // items appended, while it is live and no submenu destroyed left a stale item
 };
 
 class TSession {
@@ -90,7 +98,8 @@ public:
         FForm->Show();
         FPopup = new Menus::TPopupMenu(FForm);
         FItems.push_back(FPopup->Items());
-        Windows::Headless::SetMenuChooser([this](const Windows::Headless::TMenuRequest& ARequest) { return Choose(ARequest); });
+        Windows::Headless::SetMenuChooser(
+            [this](const Windows::Headless::TMenuRequest& ARequest) { return Choose(ARequest); });
         for (int Step = 0; Step < 48 && !FIn.Empty(); ++Step) Call(FIn.Byte());
     }
 
@@ -125,7 +134,8 @@ private:
         SetLastError(0);
         Check(GetMenuItemCount(AMenu) == -1 && GetLastError() == ERROR_INVALID_HANDLE, "a stale menu has items");
         SetLastError(0);
-        Check(!AppendMenuA(AMenu, MF_STRING, 1, "x") && GetLastError() == ERROR_INVALID_HANDLE, "a stale menu took an item");
+        Check(!AppendMenuA(AMenu, MF_STRING, 1, "x") && GetLastError() == ERROR_INVALID_HANDLE,
+              "a stale menu took an item");
         SetLastError(0);
         Check(!DestroyMenu(AMenu) && GetLastError() == ERROR_INVALID_HANDLE, "a stale menu was destroyed again");
     }
@@ -181,12 +191,15 @@ private:
                 SetLastError(0);
                 const BOOL Ok = DestroyMenu(M);
                 Check(Ok == WasLive, "DestroyMenu does not agree with IsMenu");
-                if (!Ok) Check(GetLastError() == ERROR_INVALID_HANDLE, "DestroyMenu of no menu without ERROR_INVALID_HANDLE");
+                if (!Ok)
+                    Check(GetLastError() == ERROR_INVALID_HANDLE,
+                          "DestroyMenu of no menu without ERROR_INVALID_HANDLE");
                 // Whatever went with it (its submenus) is stale now; a parent
                 // keeps the item of a submenu destroyed on its own.
                 for (TNative& Other : FNatives) {
                     if (Other.Live && !IsMenu(Other.Handle)) Other.Live = false;
-                    if (Other.Live && Other.Count >= 0 && GetMenuItemCount(Other.Handle) != Other.Count) Other.Count = -1;
+                    if (Other.Live && Other.Count >= 0 && GetMenuItemCount(Other.Handle) != Other.Count)
+                        Other.Count = -1;
                 }
                 CheckStale(M);
                 break;
@@ -199,7 +212,8 @@ private:
                 const bool Live = IsMenu(M);
                 SetLastError(0);
                 const int Count = GetMenuItemCount(M);
-                Check(Live ? Count >= 0 : Count == -1 && GetLastError() == ERROR_INVALID_HANDLE, "GetMenuItemCount on a bad menu");
+                Check(Live ? Count >= 0 : Count == -1 && GetLastError() == ERROR_INVALID_HANDLE,
+                      "GetMenuItemCount on a bad menu");
                 GetMenuItemID(M, Pos);
                 const HMENU Sub = GetSubMenu(M, Pos);
                 if (Sub != 0) CheckStale(Sub);
@@ -213,8 +227,9 @@ private:
                 const bool Copied = WithBuffer && Max > 0;
                 Check(Length == int(Copied ? std::min(Whole.size(), size_t(Max - 1)) : Whole.size()),
                       "GetMenuStringA and GetMenuText disagree on the length");
-                if (Copied) Check(std::string(Buffer, size_t(Length)) == Whole.substr(0, size_t(Length)) && Buffer[Length] == 0,
-                                  "GetMenuStringA copied other text");
+                if (Copied)
+                    Check(std::string(Buffer, size_t(Length)) == Whole.substr(0, size_t(Length)) && Buffer[Length] == 0,
+                          "GetMenuStringA copied other text");
                 if (!Live) CheckStale(M);
                 break;
             }
@@ -228,7 +243,9 @@ private:
                     case 1: CheckMenuItem(M, Item, F); break;
                     default: SetMenuDefaultItem(M, FIn.Bit() ? 0xFFFFFFFFu : Item, FIn.Bit()); break;
                 }
-                if (!IsMenu(M)) Check(GetLastError() == ERROR_INVALID_HANDLE, "a state change on no menu without ERROR_INVALID_HANDLE");
+                if (!IsMenu(M))
+                    Check(GetLastError() == ERROR_INVALID_HANDLE,
+                          "a state change on no menu without ERROR_INVALID_HANDLE");
                 if (TNative* N = Find(M)) CheckCount(*N);
                 break;
             }
@@ -331,9 +348,7 @@ private:
                 ProcessMessages();
                 break;
             }
-            case 17:
-                RenderEntries();
-                break;
+            case 17: RenderEntries(); break;
             case 18: {  // shortcuts
                 const uint16_t Key = FIn.U16();
                 const Menus::TShortCut S = Menus::ShortCut(Key, Shift());
@@ -383,7 +398,8 @@ private:
                 if (!Keys.empty()) Expected += "\t" + Keys;
                 Expected.resize(std::min(Expected.size(), Expected.find('\0')));  // the native text is a C string
                 const std::string Native = GetMenuText(AMenu, UINT(Position), MF_BYPOSITION);
-                if (Native != Expected) std::fprintf(stderr, "native \"%s\", items \"%s\"\n", Native.c_str(), Expected.c_str());
+                if (Native != Expected)
+                    std::fprintf(stderr, "native \"%s\", items \"%s\"\n", Native.c_str(), Expected.c_str());
                 Check(Native == Expected, "a native item has other text");
                 if (Item->Count() > 0) {
                     const HMENU Sub = GetSubMenu(AMenu, Position);
@@ -447,8 +463,7 @@ private:
             case 3:  // a menu popped up from inside a click
                 if (FClicks < 4) FPopup->Popup(10, 10);
                 break;
-            default:
-                break;
+            default: break;
         }
     }
 
@@ -471,7 +486,8 @@ private:
               "a layout does not fit its entries");
         for (size_t I = 0; I < Entries.size(); ++I) {
             const RECT& R = L.Items[I];
-            Check(R.left >= 0 && R.top >= 0 && R.right <= L.Width && R.bottom <= L.Height && R.left <= R.right && R.top <= R.bottom,
+            Check(R.left >= 0 && R.top >= 0 && R.right <= L.Width && R.bottom <= L.Height && R.left <= R.right &&
+                      R.top <= R.bottom,
                   "an entry lies outside its menu");
             if (R.left < R.right && R.top < R.bottom) {
                 const int Hit = MenuRender::HitTest(L, Entries, (R.left + R.right) / 2, (R.top + R.bottom) / 2);
