@@ -385,18 +385,22 @@ private:
     int FObjects = 0;
 };
 
-// A control the file put nowhere (inside a menu item, say) is the form's but
-// not on it: the form writes the controls on it and its other components, so
-// such a control, and a reference to it, do not come back. That is the class
-// library's rule, not a fault; such a form is not compared.
-bool HasUnplacedControl(Classes::TComponent* ARoot) {
-    for (int I = 0; I < ARoot->ComponentCount(); ++I)
-        if (auto* C = dynamic_cast<Controls::TControl*>(ARoot->Components(I)); C && C->Parent() == nullptr) return true;
+// A component the file put nowhere (a control inside a menu item, a menu item
+// straight on the form) is the form's but has no parent: the form writes the
+// controls on it, the components it owns that have no parent to write them,
+// and each parent its children, so such a component, and a reference to it, do
+// not come back. That is the class library's rule, not a fault; such a form is
+// not compared.
+bool HasUnplacedComponent(Classes::TComponent* ARoot) {
+    for (int I = 0; I < ARoot->ComponentCount(); ++I) {
+        Classes::TComponent* C = ARoot->Components(I);
+        if (C->HasParent() && C->GetParentComponent() == nullptr) return true;
+    }
     return false;
 }
 
 void CheckRoundTrip(Classes::TComponent* ARoot) {
-    if (HasUnplacedControl(ARoot)) return;
+    if (HasUnplacedComponent(ARoot)) return;
     const std::string First = Classes::WriteComponentText(ARoot);
     std::unique_ptr<Classes::TComponent> Again;
     try {
