@@ -468,8 +468,13 @@ protected:
     void DefaultHandler(TMessage& AMessage) override;
     // Paints the window itself (TCustomControl: Paint).
     virtual void PaintWindow(Windows::HDC ADC);
-    // The window's last message: the handle is gone after it.
-    virtual void WindowDestroyed() {}
+    // The window's last message (WM_NCDESTROY): the control lets go of the
+    // handle and of its children's contexts here, and has no window after it.
+    // A control that paints from another thread holds its paint lock around
+    // this (calling inherited), so that a paint in progress never finds the
+    // window gone halfway: its canvas would make a new window from that thread
+    // and wait for the main thread, which would be waiting for the lock.
+    virtual void WindowDestroyed();
 
     // WParam: a device context to paint on, or 0 for BeginPaint/EndPaint.
     void WMPaint(TMessage& AMessage);

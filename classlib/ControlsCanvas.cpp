@@ -148,6 +148,9 @@ void TCustomControl::DestroyWnd() {
     TWinControl::DestroyWnd();
 }
 
-void TCustomControl::WindowDestroyed() { FCanvas->FreeHandle(); }
+void TCustomControl::WindowDestroyed() {
+    FCanvas->FreeHandle();
+    TWinControl::WindowDestroyed();
+}
 
 }  // namespace Controls

@@ -337,11 +337,12 @@ void TWinControl::MainWndProc(TMessage& AMessage) {
         WndProc(AMessage);
     // Nothing of `this` is touched after other messages: a handler (a click)
     // may have destroyed the control.
-    if (AMessage.Msg == Messages::WM_NCDESTROY) {
-        if (const Windows::HWND Window = FHandle.exchange(0)) UnregisterWindow(Window);
-        FreeChildCanvases();
-        WindowDestroyed();
-    }
+    if (AMessage.Msg == Messages::WM_NCDESTROY) WindowDestroyed();
+}
+
+void TWinControl::WindowDestroyed() {
+    if (const Windows::HWND Window = FHandle.exchange(0)) UnregisterWindow(Window);
+    FreeChildCanvases();
 }
 
 void TWinControl::WndProc(TMessage& AMessage) {

@@ -2,6 +2,8 @@
 // buffer at their place and nowhere else (from the main thread or a worker),
 // graphic controls paint onto their parent, bevels draw their lines, and a
 // canvas without a parent window says so.
+#include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "ControlsFixture.h"
@@ -68,6 +70,56 @@ TEST_F(Paint, AWorkerThreadPaintsThroughTheCanvas) {
         [&] { return Windows::Headless::ReadPixel(Form->Handle(), 29, 39) == RGB(0, 128, 0); }));
     EXPECT_EQ(Shown(19, 30), Rgb(FormColor));
     EXPECT_EQ(Shown(30, 40), Rgb(FormColor));
+}
+
+// Paints from a worker under a lock of its own, which its WindowDestroyed takes
+// too, as a control painted from two threads does.
+class TLockedPaintControl : public TProbeControl {
+public:
+    using TProbeControl::TProbeControl;
+    std::mutex PaintLock;
+    std::atomic<bool> Destroying{false};
+
+protected:
+    void WindowDestroyed() override {
+        Destroying = true;
+        std::lock_guard<std::mutex> Guard(PaintLock);
+        TProbeControl::WindowDestroyed();
+    }
+};
+
+TEST_F(Paint, AWindowIsNotTakenFromAPaintInProgressOnAWorker) {
+    // The worker's paint holds the lock while the main thread destroys the
+    // window: the window stays the control's until the paint lets go, so the
+    // paint neither finds it gone (its canvas would make a new window from the
+    // worker, and wait for the main thread, which waits for the lock) nor
+    // draws through a freed context.
+    auto* Probe = Add<TLockedPaintControl>(20, 30, 50, 40);
+    Windows::ProcessMessages();
+    std::atomic<bool> Holding{false}, SawWindow{false};
+    std::thread Worker([&] {
+        std::lock_guard<std::mutex> Guard(Probe->PaintLock);
+        Holding = true;
+        while (!Probe->Destroying) std::this_thread::yield();
+        SawWindow = Probe->HandleAllocated();
+        if (SawWindow) {
+            Graphics::TCanvas* C = Probe->Canvas();
+            C->Lock();
+            C->Brush()->SetColor(Graphics::clGreen);
+            C->FillRect(Windows::RECT{0, 0, 10, 10});
+            C->Unlock();
+        }
+    });
+    while (!Holding) std::this_thread::yield();
+    Probe->SetParent(nullptr);  // destroys the window; WindowDestroyed waits for the paint
+    Worker.join();
+    EXPECT_TRUE(SawWindow);
+    EXPECT_FALSE(Probe->HandleAllocated());
+    // Back on the form, the control has a window and a canvas that draws again.
+    Probe->SetParent(Form.get());
+    Probe->PaintColor = Graphics::clRed;
+    Probe->Invalidate();
+    EXPECT_EQ(Shown(21, 31), RGB(255, 0, 0));
 }
 
 TEST_F(Paint, DrawingWithoutAParentWindowRaisesAndNamesTheControl) {
