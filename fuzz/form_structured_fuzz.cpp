@@ -160,11 +160,9 @@ public:
         T += ": ";
         const uint8_t Class = FIn.Byte();
         // Now and then a root of another class (a form is asked for; into an
-        // instance the class must match). Never a button: a button made with
-        // a windowed owner that has no window (a button root has none) raises
-        // from its constructor and leaks its glyph, a fault of the button's
-        // own, not the reader's, still to be mended.
-        const TClassDesc& Other = Classes_()[2 + Class % (Classes_().size() - 2)];
+        // instance the class must match). A button root has no window, so a
+        // button inside it raises from its constructor.
+        const TClassDesc& Other = Classes_()[1 + Class % (Classes_().size() - 1)];
         T += Class < 230 || AInstance ? "TFuzzForm1" : Other.Name;
         T += "\n";
         Body(Classes_()[0], 1, T);
