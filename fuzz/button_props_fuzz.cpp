@@ -28,6 +28,7 @@
 #include "classlib/Forms.h"
 #include "classlib/Graphics.h"
 #include "controlmenu/ControlMenu.h"
+#include "fuzz_fonts.h"
 #include "fuzz_input.h"
 #include "morphbitbutton/MorphBitButton.h"
 #include "platform/backends/headless/headless.h"
@@ -247,13 +248,7 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
-    static const bool Fonts = [] {
-        Windows::Text::SetFontFiles("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
-        Windows::Text::SetDefaultPixelSize(12);
-        return true;
-    }();
-    (void)Fonts;
+    FuzzInput::UseTestFonts();
     TInput In(AData, ASize);
     Windows::Headless::Install();
     {

@@ -30,6 +30,7 @@
 #include "classlib/ExtCtrls.h"
 #include "classlib/Forms.h"
 #include "controlmenu/ControlMenu.h"
+#include "fuzz_fonts.h"
 #include "fuzz_input.h"
 #include "morphbitbutton/MorphBitButton.h"
 #include "platform/backends/headless/headless.h"
@@ -418,10 +419,8 @@ void CheckMessage(const Classes::EReadError& AError) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
+    FuzzInput::UseTestFonts();
     static const bool Once = [] {
-        Windows::Text::SetFontFiles("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
-        Windows::Text::SetDefaultPixelSize(12);
         // As a program that uses these units registers them.
         Classes::RegisterClasses({TFuzzForm1::StaticClass(), Tvthread::TSharingThread::StaticClass(),
                                   MorphBitButton::TMorphThread::StaticClass()});

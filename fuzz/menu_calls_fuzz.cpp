@@ -28,6 +28,7 @@
 #include "classlib/Graphics.h"
 #include "classlib/Menus.h"
 #include "controlmenu/ControlMenu.h"
+#include "fuzz_fonts.h"
 #include "fuzz_input.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/menu/menu_render.h"
@@ -517,14 +518,7 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
-    static const bool Fonts = [] {
-        // The test fonts by path, so that no font lookup goes through fontconfig.
-        Windows::Text::SetFontFiles("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
-        Windows::Text::SetDefaultPixelSize(12);
-        return true;
-    }();
-    (void)Fonts;
+    FuzzInput::UseTestFonts();
     TInput In(AData, ASize);
     Windows::Headless::Install();
     {
