@@ -76,6 +76,7 @@ constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
 // WParam: TRUE when shown, FALSE when hidden.
 constexpr UINT WM_SHOWWINDOW = 0x0018;
+// WParam: TRUE when the program got the display's focus, FALSE when it went to another program.
 constexpr UINT WM_ACTIVATEAPP = 0x001C;
 constexpr UINT WM_CANCELMODE = 0x001F;
 // WParam: the window under the pointer; LParam: MAKELPARAM(its WM_NCHITTEST

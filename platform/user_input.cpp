@@ -252,6 +252,19 @@ void HandleFocus(const Backend::TEvent& E) {
     }
 }
 
+// The program got or lost the display's focus: every top-level window hears of
+// it (WM_ACTIVATEAPP), a tracked popup menu's own windows among them.
+void HandleActivation(const Backend::TEvent& E) {
+    std::vector<HWND> Tops;
+    {
+        TTreeLock Lock = LockTree();
+        for (TWindow* R : State().Roots)
+            if (R->Alive && !R->MessageOnly) Tops.push_back(R->Handle);
+    }
+    for (HWND H : Tops)
+        if (IsWindow(H)) Deliver(H, WM_ACTIVATEAPP, WPARAM(E.Pressed ? TRUE : FALSE), 0);
+}
+
 }  // namespace
 
 bool TranslateInput(const Backend::TEvent& AEvent, MSG& AMsg) {
@@ -275,6 +288,7 @@ bool TranslateInput(const Backend::TEvent& AEvent, MSG& AMsg) {
             return false;
         }
         case TEventKind::Focus: HandleFocus(AEvent); return false;
+        case TEventKind::Activation: HandleActivation(AEvent); return false;
         default: return false;
     }
 }

@@ -16,6 +16,9 @@
 //   Alt                        dismiss
 //   a character                the item of the deepest level with that mnemonic:
 //                              one match acts as Enter, several cycle the highlight
+//   the program deactivated    dismiss (another program or the desktop has the
+//   (WM_ACTIVATEAPP FALSE)     focus; the focus moving between our own windows,
+//                              the menu's included, is not that)
 #include <algorithm>
 #include <memory>
 
@@ -131,8 +134,13 @@ private:
         P.Height = H;
         P.Style = WS_POPUP;
         P.ExStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
-        Raw->Window = CreateWindowExA(P, [Raw](Messages::TMessage& M) {
-            if (M.Msg == WM_PAINT) {
+        Raw->Window = CreateWindowExA(P, [this, Raw](Messages::TMessage& M) {
+            if (M.Msg == WM_ACTIVATEAPP && !M.WParam) {
+                // Sent while the loop waits for a message: one posted wakes it.
+                if (!FDeactivated) PostMessageA(Raw->Window, WM_NULL, 0, 0);
+                FDeactivated = true;
+                M.Result = 0;
+            } else if (M.Msg == WM_PAINT) {
                 PAINTSTRUCT PS;
                 HDC DC = BeginPaint(Raw->Window, &PS);
                 MenuRender::Draw(DC, Raw->Entries, Raw->Layout, Raw->Highlight);
@@ -315,7 +323,7 @@ private:
                 return 0;
             }
             if (Got < 0) return 0;
-            if (FOwner && !IsWindow(FOwner)) return 0;
+            if (FDeactivated || (FOwner && !IsWindow(FOwner))) return 0;
             if (M.message >= WM_MOUSEFIRST && M.message <= WM_MBUTTONDBLCLK) {
                 if (Mouse(M)) return FChosen;
                 continue;
@@ -339,6 +347,7 @@ private:
     bool FGrabbed = false;
     HWND FCaptured = 0;
     UINT FChosen = 0;
+    bool FDeactivated = false;  // the program lost the display's focus
     Backend::TEvent FReplay;  // the press that dismissed the menu
 };
 

@@ -48,7 +48,8 @@ bool IsInputKind(Backend::TEventKind AKind) {
         case TEventKind::ButtonRelease:
         case TEventKind::PointerLeave:
         case TEventKind::Key:
-        case TEventKind::Focus: return true;
+        case TEventKind::Focus:
+        case TEventKind::Activation: return true;
         default: return false;
     }
 }

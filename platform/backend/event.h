@@ -26,6 +26,10 @@ enum class TEventKind {
     Destroyed,   // someone else destroyed the window: the backend shows nothing more in it
     ShowState,   // State: minimized, maximized or normal, as the window manager now has it
     Focus,       // Pressed: true when the window got the keyboard focus, false when it lost it
+    // Pressed: true when the program got the display's focus back (one of its
+    // windows has it), false when it went to another program or the desktop.
+    // Focus moving between the program's own windows is no Activation.
+    Activation,
     // Input, in window coordinates (X, Y) and screen coordinates (ScreenX, ScreenY).
     MouseMove,
     ButtonPress,    // Button 1 left, 2 middle, 3 right

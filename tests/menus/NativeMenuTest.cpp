@@ -324,6 +324,54 @@ TEST_F(Tracking, QuitEndsTheMenuAndIsKeptForTheOuterLoop) {
     EXPECT_EQ(M.wParam, 3u);
 }
 
+// The menu lasts while the focus moves between the program's own windows,
+// and ends as dismissed when another program (or the desktop) gets the focus,
+// which every top-level window of ours hears as WM_ACTIVATEAPP, hidden or not.
+TEST_F(Tracking, TheProgramLosingTheFocusDismisses) {
+    Forms::TForm Other(nullptr);
+    Other.SetBounds(500, 100, 200, 100);
+    Other.Show();
+    std::vector<WPARAM> Seen;
+    TCreateParams P;
+    P.Style = WS_POPUP;
+    HWND Watcher = 0;
+    Watcher = CreateWindowExA(P, [&](Messages::TMessage& M) {
+        if (M.Msg == WM_ACTIVATEAPP) Seen.push_back(M.WParam);
+        M.Result = DefWindowProcA(Watcher, M.Msg, M.WParam, M.LParam);
+    });
+    ASSERT_NE(Watcher, HWND(0));
+
+    struct TCase {
+        const char* Name;
+        HWND FocusTo;  // 0: another program
+        UINT Chosen;   // Down and Enter, typed after the focus moved, choose 10
+        std::vector<WPARAM> Seen;
+    };
+    for (const TCase& C : {TCase{"to another form of ours", Other.Handle(), 10, {}},
+                           TCase{"to another program", 0, 0, {FALSE}}}) {
+        SCOPED_TRACE(C.Name);
+        Headless::FocusFromOutside(Form->Handle());
+        ProcessMessages();
+        Seen.clear();
+        HWND Popup = 0;
+        Headless::SetMenuChooser([&](const Headless::TMenuRequest& R) {
+            Popup = R.Popup;
+            Headless::FocusFromOutside(C.FocusTo);
+            Headless::Key(VK_DOWN);
+            Headless::Key(VK_RETURN);
+            return Headless::MenuInteractive;
+        });
+        EXPECT_EQ(Track(), C.Chosen);
+        EXPECT_FALSE(IsWindow(Popup)) << "the menu closed";
+        ProcessMessages();
+        EXPECT_EQ(Seen, C.Seen);
+    }
+    Headless::FocusFromOutside(Form->Handle());
+    ProcessMessages();
+    EXPECT_EQ(Seen, (std::vector<WPARAM>{FALSE, TRUE})) << "the program active again";
+    DestroyWindow(Watcher);
+}
+
 TEST_F(Tracking, BadMenusAndNestedTracking) {
     SetLastError(0);
     EXPECT_EQ(TrackPopupMenu(0, TPM_RETURNCMD, 0, 0, 0, 0, nullptr), FALSE);

@@ -17,7 +17,8 @@
 //
 // Focus model: showing a managed window (not WS_POPUP) or pressing a button on
 // it gives it the focus; hiding the focused one passes the focus to the
-// topmost visible managed window.
+// topmost visible managed window. The program is active (Activation events)
+// while one of its windows has the focus; when none has, another program has it.
 //
 // Clock: injected events carry the headless clock's time, which moves only
 // with AdvanceClock. Two clicks at the same place with no AdvanceClock between
@@ -76,6 +77,10 @@ void RequestShowState(HWND ATopLevel, Backend::TShowState AState);
 void RequestBounds(HWND ATopLevel, int ALeft, int ATop, int AWidth, int AHeight);
 // The window manager asks for a rectangle to be shown again (Expose).
 void RequestExpose(HWND ATopLevel, const RECT& ARect);
+// The user gives the focus to a shown managed window through the window
+// manager (Alt+Tab, a click on its frame), or with 0 to another program or the
+// desktop, which deactivates this one.
+void FocusFromOutside(HWND ATopLevel);
 // Another program destroys a top-level window on the display: it is gone at
 // once (nothing presented to it is kept), and the window layer hears of it.
 void DestroyFromOutside(HWND ATopLevel);

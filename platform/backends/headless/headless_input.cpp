@@ -24,12 +24,20 @@ void THeadlessBackend::UngrabInput() {
 }
 
 void THeadlessBackend::SetFocusTo(HWND AHandle) {
-    if (FFocus == AHandle) return;
-    if (FFocus) {
+    if (FFocus != AHandle && FFocus) {
         TEvent E = Event(TEventKind::Focus, FFocus);
         E.Pressed = false;
         Queue(std::move(E));
     }
+    // The program is active while one of its windows has the focus: it loses
+    // it after its window does, and gets it before.
+    if (FActive != (AHandle != 0)) {
+        FActive = AHandle != 0;
+        TEvent E = Event(TEventKind::Activation, 0);
+        E.Pressed = FActive;
+        Queue(std::move(E));
+    }
+    if (FFocus == AHandle) return;
     FFocus = AHandle;
     if (AHandle) {
         TEvent E = Event(TEventKind::Focus, AHandle);

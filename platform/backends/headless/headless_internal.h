@@ -117,6 +117,7 @@ private:
     std::vector<HWND> FStack;  // bottom to top
     POINT FPointer{-100000, -100000};
     HWND FPointerWindow = 0, FPressWindow = 0, FGrab = 0, FFocus = 0;
+    bool FActive = false;  // one of the program's windows has the focus
     unsigned FButtons = 0, FModifiers = 0;
     uint64_t FClock = 1000000;
 };

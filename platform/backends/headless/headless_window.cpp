@@ -195,6 +195,14 @@ void RequestExpose(HWND ATopLevel, const RECT& ARect) {
     B->Queue(std::move(E));
 }
 
+void FocusFromOutside(HWND ATopLevel) {
+    THeadlessBackend* B = Current();
+    if (!B) return;
+    TDisplayWindow* W = ATopLevel ? B->Window(ATopLevel) : nullptr;
+    if (ATopLevel && (!W || !W->Visible || W->Popup)) return;
+    B->SetFocusTo(ATopLevel);
+}
+
 void DestroyFromOutside(HWND ATopLevel) {
     THeadlessBackend* B = Current();
     if (!B || !B->Window(ATopLevel)) return;

@@ -267,6 +267,7 @@ bool TWaylandBackend::Pump(int ATimeoutMs, bool AWatchWake) {
         Woken = true;
     }
     if (wl_display_dispatch_pending(FDisplay) < 0) ConnectionLost();
+    FInput.SettleActivation();
     return Woken;
 }
 

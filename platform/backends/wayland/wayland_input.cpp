@@ -7,7 +7,10 @@
 //                                from the window's position as the layer has it)
 //   pointer leave                PointerLeave
 //   button (left, middle, right) ButtonPress / ButtonRelease; other buttons nothing
-//   keyboard enter / leave       Focus (true / false); leaving stops the repeat
+//   keyboard enter / leave       Focus (true / false); leaving stops the repeat;
+//                                Activation when the first of our surfaces gets
+//                                the keyboard, or the last leaves it to nobody
+//                                or another client (settled once a read is handled)
 //   key                          Key: the virtual key of the key's unshifted
 //                                symbol (the keypad's as Num Lock makes it), the
 //                                character it types; held keys that repeat send
@@ -360,6 +363,13 @@ void TWaylandInput::OnKeyboardEnter(void* AData, wl_keyboard*, uint32_t, wl_surf
     auto* Self = static_cast<TWaylandInput*>(AData);
     Self->FKeyWindow = WindowOf(ASurface);
     if (!Self->FKeyWindow) return;
+    Self->FLeft = false;
+    if (!Self->FActive) {
+        Self->FActive = true;
+        TEvent Activation = WindowEvent(TEventKind::Activation, 0);
+        Activation.Pressed = true;
+        Self->FOwner.Push(Activation);
+    }
     TEvent Event = WindowEvent(TEventKind::Focus, Self->FKeyWindow->Handle());
     Event.Pressed = true;
     Self->FOwner.Push(Event);
@@ -375,6 +385,17 @@ void TWaylandInput::OnKeyboardLeave(void* AData, wl_keyboard*, uint32_t, wl_surf
         Self->FOwner.Push(Event);
     }
     Self->FKeyWindow = nullptr;
+    Self->FLeft = true;
+}
+
+void TWaylandInput::SettleActivation() {
+    if (!FLeft) return;
+    FLeft = false;
+    if (FKeyWindow || !FActive) return;
+    FActive = false;
+    TEvent Activation = WindowEvent(TEventKind::Activation, 0);
+    Activation.Pressed = false;
+    FOwner.Push(Activation);
 }
 
 void TWaylandInput::OnKey(void* AData, wl_keyboard*, uint32_t, uint32_t, uint32_t AKey, uint32_t AState) {

@@ -62,6 +62,12 @@ public:
     void Disarm();
 
     TWaylandWindow* KeyboardFocus() const { return FKeyWindow; }
+    // Run once what was read has been handled: a keyboard leave that no enter
+    // to another of our surfaces followed means another client (or nobody)
+    // has the keyboard, and the program is deactivated. Focus moving between
+    // our own surfaces (a popup that grabs, and back) comes as a leave and an
+    // enter together, so it does not deactivate.
+    void SettleActivation();
     TWaylandWindow* PointerFocus() const { return FPointerWindow; }
     TWaylandWindow* PressWindow() const { return FPressWindow; }
     // Where the pointer is, while it is over one of our windows.
@@ -122,6 +128,8 @@ private:
     xkb_keymap* FKeymap = nullptr;
     xkb_state* FKeyState = nullptr;
     TWaylandWindow* FKeyWindow = nullptr;
+    bool FActive = false;  // one of our surfaces has the keyboard (Activation last reported)
+    bool FLeft = false;  // a keyboard leave not yet settled
     int FRepeatRate = 25, FRepeatDelay = 600;  // keys a second, ms before the first
     uint32_t FRepeatKey = 0;  // the evdev code of the key repeating (+8: xkb's), 0 none
     uint64_t FRepeatNext = 0;

@@ -34,6 +34,16 @@ void TX11Backend::AnswerPing(const XClientMessageEvent& APing) {
     XFlush(FDisplay);
 }
 
+// Asked when one of our windows loses the focus: the server has sent the
+// focus events of that change by the time it answers, so the focus moving to
+// another of ours reads as ours here.
+bool TX11Backend::FocusIsOurs() {
+    ::Window Focus = None;
+    int Revert = 0;
+    XGetInputFocus(FDisplay, &Focus, &Revert);
+    return Focus != None && Focus != PointerRoot && Find(Focus) != nullptr;
+}
+
 void TX11Backend::Translate(XEvent& AEvent) {
     TX11Window* Window = Find(AEvent.xany.window);
     if (!Window) return;
@@ -93,11 +103,31 @@ void TX11Backend::Translate(XEvent& AEvent) {
             if (AEvent.xfocus.detail == NotifyPointer || AEvent.xfocus.detail == NotifyPointerRoot ||
                 AEvent.xfocus.detail == NotifyDetailNone)
                 break;
-            if (!Window->SetFocused(AEvent.type == FocusIn)) break;
-            Event.Kind = TEventKind::Focus;
-            Event.Pressed = AEvent.type == FocusIn;
-            Push(Event);
+        {
+            const bool In = AEvent.type == FocusIn;
+            // The program is active from the first of its windows getting the
+            // focus until the focus is on none of them (another client's
+            // window, None, PointerRoot): told before the window gets it and
+            // after it loses it.
+            if (In && !FActive) {
+                FActive = true;
+                TEvent Activation = WindowEvent(TEventKind::Activation, 0);
+                Activation.Pressed = true;
+                Push(Activation);
+            }
+            if (Window->SetFocused(In)) {
+                Event.Kind = TEventKind::Focus;
+                Event.Pressed = In;
+                Push(Event);
+            }
+            if (!In && FActive && !FocusIsOurs()) {
+                FActive = false;
+                TEvent Activation = WindowEvent(TEventKind::Activation, 0);
+                Activation.Pressed = false;
+                Push(Activation);
+            }
             break;
+        }
         case KeyPress:
         case KeyRelease: {
             const TKeyInfo Key = TranslateKey(AEvent.xkey);

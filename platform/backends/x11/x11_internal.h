@@ -164,6 +164,8 @@ public:
 private:
     TX11Window* Find(::Window AWindow) const;
     void Translate(XEvent& AEvent);
+    // The keyboard focus is on one of our windows now.
+    bool FocusIsOurs();
     void NoteUserInput(TX11Window& AWindow, const XEvent& AEvent);
     void AnswerPing(const XClientMessageEvent& APing);
     void TranslatePointer(XEvent& AEvent, TX11Window& AWindow);
@@ -194,6 +196,7 @@ private:
     bool FLost = false;
     bool FLostReported = false;
     bool FGrabbed = false;
+    bool FActive = false;  // one of our windows has the focus (Activation last reported)
     ::Cursor FCursors[CursorShapeCount] = {};
     int FShapeAvailable = -1;  // -1: not asked yet
     Atom FCompositorSelection = 0;  // _NET_WM_CM_Sn of our screen
