@@ -3,6 +3,7 @@
 // the bounds back, and a lost compositor ends in the display error.
 #include "WaylandTestSupport.h"
 
+#include <linux/input-event-codes.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -117,6 +118,109 @@ TEST_F(FormOnWayland, MaximizeFillsTheOutputAndRestoreGivesTheBoundsBack) {
     EXPECT_EQ(Form->Left(), 120);
     EXPECT_EQ(Form->Top(), 90);
     EXPECT_TRUE(WaitForView());
+}
+
+// A menu opened by a key has no grab (the compositor dismisses a popup grabbed
+// with a key's serial at once), so nothing of the compositor's closes it: a
+// click on another client's window, which takes the keyboard from us, does,
+// through the program losing the focus.
+TEST_F(FormOnWayland, AClickOnAnotherClientsWindowClosesAMenuOpenedByAKey) {
+    TOVREN_NEED_SEAT();
+    const auto View = WaitForView();
+    ASSERT_TRUE(View);
+    // The other client: a connection of its own with a window of its own.
+    const std::string OtherTitle = Title + "-other";
+    std::unique_ptr<IBackend> Other = CreateBackend("wayland");
+    TTopLevelParams P;
+    P.Window = 901;
+    P.Width = 160;
+    P.Height = 120;
+    P.Borderless = true;
+    P.Title = OtherTitle;
+    std::unique_ptr<IWindow> OtherWindow = Other->CreateTopLevel(P);
+    // Both clients answer the compositor's pings all along: weston holds the
+    // pointer (a busy cursor) over a client that does not, and eats its clicks.
+    bool Exposed = false;
+    auto AnswerOther = [&] {
+        TEvent E;
+        while (Other->Events().PollEvent(E)) Exposed = Exposed || E.Kind == TEventKind::Expose;
+    };
+    OtherWindow->Show();
+    ASSERT_TRUE(Pump([&] {
+        AnswerOther();
+        return Exposed;
+    })) << "the other window was never configured";
+    std::vector<uint32_t> Pixels(size_t(P.Width) * P.Height, 0x8080FF);
+    OtherWindow->Presenter().Present(Bgrx32View(reinterpret_cast<uint8_t*>(Pixels.data()), P.Width, P.Height,
+                                                size_t(P.Width) * 4),
+                                     {RECT{0, 0, P.Width, P.Height}});
+    std::optional<RECT> OtherView;
+    ASSERT_TRUE(Pump([&] {
+        AnswerOther();
+        return (OtherView = ViewBounds(OtherTitle)).has_value();
+    })) << "the other window never showed";
+    // A point of each window that the other one does not cover.
+    auto PointOutside = [](const RECT& AIn, const RECT& AOut) -> std::optional<POINT> {
+        for (int Y = AIn.top + 5; Y < AIn.bottom; Y += 10)
+            for (int X = AIn.left + 5; X < AIn.right; X += 10)
+                if (X < AOut.left || X >= AOut.right || Y < AOut.top || Y >= AOut.bottom) return POINT{X, Y};
+        return std::nullopt;
+    };
+    const std::optional<POINT> OtherPoint = PointOutside(*OtherView, *View), FormPoint = PointOutside(*View, *OtherView);
+    if (!OtherPoint || !FormPoint) GTEST_SKIP() << "the compositor put one window over the other";
+
+    int KeyDowns = 0;
+    bool InMenu = false, GaveUp = false;
+    const Windows::TWndMethod Handler = Form->WindowProc();
+    Form->SetWindowProc([&](Messages::TMessage& M) {
+        if (M.Msg == Messages::WM_KEYDOWN) ++KeyDowns;
+        if (M.Msg == Messages::WM_TIMER) {
+            Windows::KillTimer(Form->Handle(), Windows::UINT_PTR(M.WParam));
+            if (M.WParam == 1) {
+                InMenu = true;
+                AnswerOther();
+                Click(OtherPoint->x, OtherPoint->y);
+            } else {
+                // The menu outlived the focus: WM_QUIT ends it, so the test does not hang.
+                GaveUp = true;
+                Windows::PostQuitMessage(0);
+            }
+        }
+        Handler(M);
+    });
+    struct TRestore {
+        Forms::TForm* Form;
+        Windows::TWndMethod Handler;
+        ~TRestore() { Form->SetWindowProc(Handler); }
+    } Restore{Form.get(), Handler};
+    Click(FormPoint->x, FormPoint->y);
+    ASSERT_TRUE(Pump([&] {
+        AnswerOther();
+        return Windows::GetActiveWindow() == Form->Handle();
+    })) << "the form never had the focus";
+    Tap(KEY_A);
+    ASSERT_TRUE(Pump([&] {
+        AnswerOther();
+        return KeyDowns > 0;
+    })) << "the key never came";
+
+    const Windows::HMENU Menu = Windows::CreatePopupMenu();
+    Windows::AppendMenuA(Menu, Windows::MF_STRING, 10, "&About");
+    Windows::SetTimer(Form->Handle(), 1, 300);
+    Windows::SetTimer(Form->Handle(), 2, 15000);
+    const Windows::BOOL Chosen =
+        Windows::TrackPopupMenu(Menu, Windows::TPM_RETURNCMD, Form->Left() + 20, Form->Top() + 20, 0, Form->Handle(),
+                                nullptr);
+    Windows::KillTimer(Form->Handle(), 2);
+    Windows::DestroyMenu(Menu);
+    Windows::MSG M{};
+    while (Windows::PeekMessageA(&M, 0, 0, 0, Windows::PM_REMOVE)) {
+    }
+    ParkPointer();
+    EXPECT_TRUE(InMenu) << "the menu ended before the click";
+    EXPECT_FALSE(GaveUp) << "the menu stayed open after another client took the keyboard";
+    EXPECT_EQ(Chosen, 0);
+    EXPECT_NE(Windows::GetActiveWindow(), Form->Handle());
 }
 
 // The compositor goes away under a running form: the message loop raises the
