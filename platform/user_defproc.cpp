@@ -11,13 +11,16 @@ namespace Windows::User {
 namespace {
 
 // The display's size for the window, kept within the window's limits (a
-// window manager or compositor may not know them, or not keep to them). A size
-// beyond them is asked back into them once; should the display give the same
-// size again, the window keeps its own without asking again, so that a display
-// that insists and the window never ask each other for ever.
+// window manager or compositor may not know them, or not keep to them), in the
+// normal state: a maximized window's size is the display's (a compositor
+// holds a maximized window to the size it gave, on pain of a protocol error),
+// and a minimized one's says nothing. A size beyond them is asked back into
+// them once; should the display give the same size again, the window stays
+// within them without asking again, so that a display that insists and the
+// window never ask each other for ever.
 void Configured(const PWindow& W, const Backend::TEvent& E) {
     int Width = E.Width, Height = E.Height;
-    if (W->ShowState != Backend::TShowState::Minimized) {
+    if (W->ShowState == Backend::TShowState::Normal) {
         const TSizeLimits L = SizeLimits(W->Handle);
         if (!W->Alive) return;
         Width = L.Width(WindowExtent(Width));

@@ -101,6 +101,11 @@ TEST_F(SizeLimitsTest, SizesFromTheDisplayAreKeptWithinAndAskedBack) {
         EXPECT_EQ(Info.Width, C.ExpectedWidth) << C.Width;
         EXPECT_EQ(Info.Height, C.ExpectedHeight) << C.Height;
     }
+    // A maximized window's size is the display's (here its 1024 x 768 screen).
+    Headless::RequestShowState(Form->Handle(), TShowState::Maximized);
+    Windows::ProcessMessages();
+    EXPECT_EQ(Form->Width(), 1024);
+    EXPECT_EQ(Headless::WindowInfo(Form->Handle()).Width, 1024);
 }
 
 TEST_F(SizeLimitsTest, TheDisplayHearsTheConstraintsAndTheirChanges) {
