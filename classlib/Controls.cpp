@@ -19,7 +19,42 @@ TOVREN_IMPLEMENT_CLASS(TControl, [](Classes::TPropertyTable<TControl>& P) {
     Graphics::ColorProperty(P, "Color", &TControl::Color, &TControl::SetColor).Default(Graphics::clWindow);
     P.Integer("HelpContext", &TControl::HelpContext, &TControl::SetHelpContext).Default(0);
     P.String("Hint", &TControl::Hint, &TControl::SetHint).DefaultString("");
+    P.Object("Constraints", &TControl::Constraints);
 })
+
+TOVREN_IMPLEMENT_CLASS(TSizeConstraints, [](Classes::TPropertyTable<TSizeConstraints>& P) {
+    P.Integer("MaxHeight", &TSizeConstraints::MaxHeight, &TSizeConstraints::SetMaxHeight).Default(0);
+    P.Integer("MaxWidth", &TSizeConstraints::MaxWidth, &TSizeConstraints::SetMaxWidth).Default(0);
+    P.Integer("MinHeight", &TSizeConstraints::MinHeight, &TSizeConstraints::SetMinHeight).Default(0);
+    P.Integer("MinWidth", &TSizeConstraints::MinWidth, &TSizeConstraints::SetMinWidth).Default(0);
+})
+
+void TSizeConstraints::Assign(Classes::TPersistent* ASource) {
+    auto* Source = dynamic_cast<TSizeConstraints*>(ASource);
+    if (Source == nullptr) {
+        TPersistent::Assign(ASource);
+        return;
+    }
+    if (Source == this) return;
+    FMinWidth = Source->FMinWidth;
+    FMinHeight = Source->FMinHeight;
+    FMaxWidth = Source->FMaxWidth;
+    FMaxHeight = Source->FMaxHeight;
+    Changed();
+}
+
+void TSizeConstraints::Change(int& AField, int AValue) {
+    AValue = std::max(0, AValue);
+    if (AField == AValue) return;
+    AField = AValue;
+    Changed();
+}
+
+void TSizeConstraints::Changed() {
+    if (FControl != nullptr) FControl->ConstraintsChanged();
+    const System::TNotifyEvent Handler = FOnChange;
+    if (Handler) Handler(this);
+}
 
 namespace {
 // Main thread only, as the mouse is.
@@ -45,7 +80,8 @@ TShiftState KeysToShiftState(Windows::WPARAM AKeys) {
     return Result;
 }
 
-TControl::TControl(Classes::TComponent* AOwner) : TComponent(AOwner) {
+TControl::TControl(Classes::TComponent* AOwner)
+    : TComponent(AOwner), FConstraints(std::make_unique<TSizeConstraints>(this)) {
     FControlStyle = {csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
 }
 
@@ -64,6 +100,13 @@ void TControl::SetBoundsFields(int ALeft, int ATop, int AWidth, int AHeight) {
     FWidth.store(std::max(0, AWidth), std::memory_order_relaxed);
     FHeight.store(std::max(0, AHeight), std::memory_order_relaxed);
 }
+
+void TControl::ConstrainSize(int& AWidth, int& AHeight) const {
+    AWidth = FConstraints->ConstrainWidth(std::max(0, AWidth));
+    AHeight = FConstraints->ConstrainHeight(std::max(0, AHeight));
+}
+
+void TControl::ConstraintsChanged() { SetBounds(Left(), Top(), Width(), Height()); }
 
 void TControl::CheckBounds(int ALeft, int ATop, int AWidth, int AHeight) const {
     for (const auto& [Property, Value] : {std::pair{"Left", ALeft}, std::pair{"Top", ATop}}) {
@@ -100,9 +143,8 @@ void TControl::SetClientWidth(int AValue) { SetWidth(SaturatedInt(int64_t(Width(
 void TControl::SetClientHeight(int AValue) { SetHeight(SaturatedInt(int64_t(Height()) - ClientHeight() + AValue)); }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    ConstrainSize(AWidth, AHeight);
     CheckBounds(ALeft, ATop, AWidth, AHeight);
-    AWidth = std::max(0, AWidth);
-    AHeight = std::max(0, AHeight);
     if (ALeft == Left() && ATop == Top() && AWidth == Width() && AHeight == Height()) return;
     // The area left behind shows the parent again; the new one shows the control.
     if (Visible()) InvalidateControl(true);

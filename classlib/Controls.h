@@ -125,6 +125,54 @@ constexpr int64_t MaxControlArea = int64_t(8192) * 8192;
 constexpr int MinControlPosition = -32768;
 constexpr int MaxControlPosition = 32767;
 
+class TControl;
+
+// ---------------------------------------------------------------------------
+// TSizeConstraints
+// ---------------------------------------------------------------------------
+
+// The smallest and largest Width and Height a control may have (0: no limit).
+// SetBounds keeps to them, from code and from form files (`Constraints.MinWidth
+// = 200`), and a change applies them to the control's size at once. A windowed
+// control also gives them to the window layer (WM_GETMINMAXINFO), so that a
+// form is kept within them by our move/size loop and by the window manager or
+// compositor, which are told them as the window's size limits. A maximum
+// below its minimum counts as the minimum.
+class TSizeConstraints : public Classes::TPersistent {
+    TOVREN_CLASS(TSizeConstraints, Classes::TPersistent)
+public:
+    explicit TSizeConstraints(TControl* AControl) : FControl(AControl) {}
+    void Assign(Classes::TPersistent* ASource) override;
+    TControl* Control() const { return FControl; }
+    // Negative values count as 0.
+    int MinWidth() const { return FMinWidth; }
+    void SetMinWidth(int AValue) { Change(FMinWidth, AValue); }
+    int MinHeight() const { return FMinHeight; }
+    void SetMinHeight(int AValue) { Change(FMinHeight, AValue); }
+    int MaxWidth() const { return FMaxWidth; }
+    void SetMaxWidth(int AValue) { Change(FMaxWidth, AValue); }
+    int MaxHeight() const { return FMaxHeight; }
+    void SetMaxHeight(int AValue) { Change(FMaxHeight, AValue); }
+    // A width or height kept within them.
+    int ConstrainWidth(int AValue) const { return Constrain(AValue, FMinWidth, FMaxWidth); }
+    int ConstrainHeight(int AValue) const { return Constrain(AValue, FMinHeight, FMaxHeight); }
+    // After a change of any of them (the control has applied them by then).
+    const System::TNotifyEvent& OnChange() const { return FOnChange; }
+    void SetOnChange(System::TNotifyEvent AValue) { FOnChange = std::move(AValue); }
+
+private:
+    static int Constrain(int AValue, int AMin, int AMax) {
+        if (AMax > 0 && AValue > AMax) AValue = AMax;
+        return AValue < AMin ? AMin : AValue;
+    }
+    void Change(int& AField, int AValue);
+    void Changed();
+
+    TControl* FControl;
+    int FMinWidth = 0, FMinHeight = 0, FMaxWidth = 0, FMaxHeight = 0;
+    System::TNotifyEvent FOnChange;
+};
+
 // ---------------------------------------------------------------------------
 // TControl
 // ---------------------------------------------------------------------------
@@ -145,8 +193,9 @@ public:
     void SetTop(int AValue) { SetBounds(Left(), AValue, Width(), Height()); }
     void SetWidth(int AValue) { SetBounds(Left(), Top(), AValue, Height()); }
     void SetHeight(int AValue) { SetBounds(Left(), Top(), Width(), AValue); }
-    // Negative sizes count as 0. A windowed control moves its window, which sends
-    // WM_MOVE and (when the size changes) WM_SIZE. A size beyond MaxControlSide
+    // Negative sizes count as 0, then the size is kept within Constraints. A
+    // windowed control moves its window, which sends WM_MOVE and (when the size
+    // changes) WM_SIZE. A size (after that) beyond MaxControlSide
     // or MaxControlArea, or a place outside MinControlPosition..MaxControlPosition,
     // raises SysUtils::ERangeError naming the control, and changes nothing.
     virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
@@ -158,6 +207,8 @@ public:
     int ClientHeight() const { return ClientRect().bottom; }
     void SetClientWidth(int AValue);
     void SetClientHeight(int AValue);
+    TSizeConstraints* Constraints() const { return FConstraints.get(); }
+    void SetConstraints(TSizeConstraints* AValue) { FConstraints->Assign(AValue); }
     // Screen position of the client area's corner. Raises EInvalidOperation
     // "Control 'X' has no parent window" for a control that shows nowhere.
     virtual Windows::POINT ClientOrigin() const;
@@ -274,6 +325,8 @@ protected:
     void InvalidateControl(bool AErase);
     // Whether Width and Height go into form files (forms store their client size instead).
     virtual bool IsSizeStored() const { return true; }
+    // Constraints changed: the size is kept within them again.
+    virtual void ConstraintsChanged();
     // False once the destructor has begun. A caller that runs a handler which
     // may destroy the control keeps a copy and looks at it afterwards.
     std::shared_ptr<bool> AliveToken() const { return FAlive; }
@@ -281,12 +334,15 @@ protected:
 private:
     friend class TWinControl;
     friend class TGraphicControl;
+    friend class TSizeConstraints;
     void SetBoundsFields(int ALeft, int ATop, int AWidth, int AHeight);
     // Raise ERangeError naming the control (and the property) for a place
     // outside MinControlPosition..MaxControlPosition, or a size (after negative
     // ones count as 0) more than a control may have.
     void CheckBounds(int ALeft, int ATop, int AWidth, int AHeight) const;
     void CheckSize(int AWidth, int AHeight) const;
+    // Negative sizes as 0, then within Constraints.
+    void ConstrainSize(int& AWidth, int& AHeight) const;
     void DoMouseDown(Messages::TWMMouse& AMessage, TMouseButton AButton, TShiftState AShift);
     void DoMouseUp(Messages::TWMMouse& AMessage, TMouseButton AButton);
 
@@ -301,6 +357,7 @@ private:
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
     TControlStyle FControlStyle;
     TWndMethod FWindowProc;
+    std::unique_ptr<TSizeConstraints> FConstraints;
     System::TNotifyEvent FOnClick;
     System::TNotifyEvent FOnDblClick;
     TMouseEvent FOnMouseDown;
@@ -484,8 +541,12 @@ protected:
     void WMSize(Messages::TWMSize& AMessage);
     void WMMove(Messages::TWMMove& AMessage);
     void WMCaptureChanged(TMessage& AMessage);
+    // The track sizes from Constraints (0 leaves the window layer's default).
+    void WMGetMinMaxInfo(TMessage& AMessage);
     void CMEnabledChanged(TMessage& AMessage);
     void CMVisibleChanged(TMessage& AMessage);
+    // The window layer asks for the limits again (a top-level window's display hears them).
+    void ConstraintsChanged() override;
 
 private:
     friend class TControl;

@@ -267,9 +267,8 @@ void TWinControl::GetChildren(const Classes::TGetChildProc& AProc, Classes::TCom
 // ---- bounds and painting ------------------------------------------------------
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    ConstrainSize(AWidth, AHeight);
     CheckBounds(ALeft, ATop, AWidth, AHeight);
-    AWidth = std::max(0, AWidth);
-    AHeight = std::max(0, AHeight);
     if (ALeft == Left() && ATop == Top() && AWidth == Width() && AHeight == Height()) return;
     // Set first: WM_SIZE handlers that run inside SetWindowPos see the new
     // bounds whether or not they pass the message on.
@@ -394,6 +393,7 @@ void TWinControl::Dispatch(TMessage& AMessage) {
             break;
         }
         case WM_CAPTURECHANGED: WMCaptureChanged(AMessage); break;
+        case WM_GETMINMAXINFO: WMGetMinMaxInfo(AMessage); break;
         case WM_SETTEXT:
             if (AMessage.LParam != 0) {
                 const char* NewText = reinterpret_cast<const char*>(AMessage.LParam);
@@ -466,6 +466,25 @@ void TWinControl::WMMove(Messages::TWMMove& AMessage) {
         FTop.store(AMessage.YPos(), std::memory_order_relaxed);
     }
     DefaultHandler(AMessage.Message);
+}
+
+void TWinControl::WMGetMinMaxInfo(TMessage& AMessage) {
+    DefaultHandler(AMessage);
+    auto* Info = reinterpret_cast<Windows::MINMAXINFO*>(AMessage.LParam);
+    if (Info == nullptr) return;
+    const TSizeConstraints& C = *Constraints();
+    if (C.MinWidth() > 0) Info->ptMinTrackSize.x = C.MinWidth();
+    if (C.MinHeight() > 0) Info->ptMinTrackSize.y = C.MinHeight();
+    if (C.MaxWidth() > 0) Info->ptMaxTrackSize.x = std::max(C.MaxWidth(), C.MinWidth());
+    if (C.MaxHeight() > 0) Info->ptMaxTrackSize.y = std::max(C.MaxHeight(), C.MinHeight());
+}
+
+void TWinControl::ConstraintsChanged() {
+    TControl::ConstraintsChanged();
+    if (HandleAllocated())
+        Windows::SetWindowPos(FHandle, 0, 0, 0, 0, 0,
+                              Windows::SWP_NOMOVE | Windows::SWP_NOSIZE | Windows::SWP_NOZORDER |
+                                  Windows::SWP_NOACTIVATE | Windows::SWP_FRAMECHANGED);
 }
 
 void TWinControl::WMCaptureChanged(TMessage& AMessage) {

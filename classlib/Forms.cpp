@@ -159,6 +159,10 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle AValue) {
     Windows::SetWindowLongPtrA(Window, Windows::GWL_STYLE, (OldStyle & ~BorderBits) | Style);
     const auto OldEx = static_cast<Windows::DWORD>(Windows::GetWindowLongPtrA(Window, Windows::GWL_EXSTYLE));
     Windows::SetWindowLongPtrA(Window, Windows::GWL_EXSTYLE, (OldEx & ~Windows::WS_EX_TOOLWINDOW) | ExStyle);
+    // Whether the user may size the form may have changed with it.
+    Windows::SetWindowPos(Window, 0, 0, 0, 0, 0,
+                          Windows::SWP_NOMOVE | Windows::SWP_NOSIZE | Windows::SWP_NOZORDER | Windows::SWP_NOACTIVATE |
+                              Windows::SWP_FRAMECHANGED);
 }
 
 void TCustomForm::SetFormStyle(TFormStyle AValue) {
@@ -377,6 +381,15 @@ void TCustomForm::WMSize(Messages::TWMSize& AMessage) {
     }
 }
 
+void TCustomForm::WMGetMinMaxInfo(Messages::TMessage& AMessage) {
+    TWinControl::WMGetMinMaxInfo(AMessage);
+    auto* Info = reinterpret_cast<Windows::MINMAXINFO*>(AMessage.LParam);
+    if (Info == nullptr || Parent() != nullptr) return;
+    if (FBorderStyle == bsSingle || FBorderStyle == bsDialog || FBorderStyle == bsToolWindow) {
+        Info->ptMinTrackSize = Info->ptMaxTrackSize = Windows::POINT{Width(), Height()};
+    }
+}
+
 // ---- closing ------------------------------------------------------------------
 
 bool TCustomForm::CloseQuery() {
@@ -561,6 +574,7 @@ void TCustomForm::Dispatch(Messages::TMessage& AMessage) {
             TWinControl::Dispatch(AMessage);
             break;
         case Messages::WM_CLOSE: Close(); break;
+        case Messages::WM_GETMINMAXINFO: WMGetMinMaxInfo(AMessage); break;
         case Messages::WM_SIZE: {
             Messages::TWMSize Size(AMessage);
             WMSize(Size);

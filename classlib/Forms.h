@@ -253,6 +253,10 @@ private:
     // Hands a top-level window the form's icon, else the application's.
     void UpdateIcon();
     void WMSize(Messages::TWMSize& AMessage);
+    // Constraints, and for a BorderStyle the user cannot size (bsSingle,
+    // bsDialog, bsToolWindow) the form's size as both limits. bsNone is not one
+    // of them: a borderless form is sized by edges of its own.
+    void WMGetMinMaxInfo(Messages::TMessage& AMessage);
     // F1 on this form or a control on it (LParam: that control).
     void CMInvokeHelp(Messages::TMessage& AMessage);
     void WMDisplayDestroyed();

@@ -85,6 +85,10 @@ constexpr UINT WM_CANCELMODE = 0x001F;
 // corners (HTLEFT .. HTBOTTOMRIGHT) and the arrow elsewhere (Result TRUE).
 constexpr UINT WM_SETCURSOR = 0x0020;
 constexpr UINT WM_MOUSEACTIVATE = 0x0021;
+// LParam: a MINMAXINFO (user.h) to fill in. Sent to a top-level window
+// before its size changes in the move/size loop or by the display, whenever
+// SetWindowPos changes its size or has SWP_FRAMECHANGED, and as it is made and
+// shown; the track sizes go on to the display as the window's size limits.
 constexpr UINT WM_GETMINMAXINFO = 0x0024;
 constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;

@@ -174,6 +174,22 @@ BOOL EnableWindow(HWND AWindow, BOOL AEnable);
 // The window's own flag (a child of a disabled parent still reports enabled, as on the system).
 BOOL IsWindowEnabled(HWND AWindow);
 
+// WM_GETMINMAXINFO's answer. Only the track sizes count here: the smallest
+// and the largest outer size the user (through our move/size loop or the
+// window manager) or the display may give a top-level window. They come filled
+// in with (0, 0) and (32767, 32767), no limit. SetWindowPos does not keep to
+// them (ours: Win32 keeps the sizes it is given for some windows within them):
+// a window that cannot be sized by the user, whose limits are its size, still
+// takes the sizes its program gives it. The maximized size and place are the
+// display's.
+struct MINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+};
+
 constexpr UINT SWP_NOSIZE = 0x0001;
 constexpr UINT SWP_NOMOVE = 0x0002;
 constexpr UINT SWP_NOZORDER = 0x0004;
@@ -184,7 +200,8 @@ constexpr UINT SWP_SHOWWINDOW = 0x0040;
 constexpr UINT SWP_HIDEWINDOW = 0x0080;
 constexpr UINT SWP_NOCOPYBITS = 0x0100;
 constexpr UINT SWP_NOOWNERZORDER = 0x0200;
-// Moves, sizes and restacks. Sends WM_MOVE (new position) and WM_SIZE
+// Moves, sizes and restacks; SWP_FRAMECHANGED asks the window for its size
+// limits again (WM_GETMINMAXINFO) and tells the display. Sends WM_MOVE (new position) and WM_SIZE
 // (SIZE_RESTORED, or the current state of a top-level window; the new client
 // size) for what changed; repaints the area left behind and the window itself.
 // Negative sizes count as 0. Here, as in CreateWindowExA, places are kept

@@ -8,13 +8,39 @@
 #include "platform/user_movesize.h"
 
 namespace Windows::User {
+namespace {
+
+// The display's size for the window, kept within the window's limits (a
+// window manager or compositor may not know them, or not keep to them), in the
+// normal state: a maximized window's size is the display's (a compositor
+// holds a maximized window to the size it gave, on pain of a protocol error),
+// and a minimized one's says nothing. A size beyond them is asked back into
+// them once; should the display give the same size again, the window stays
+// within them without asking again, so that a display that insists and the
+// window never ask each other for ever.
+void Configured(const PWindow& W, const Backend::TEvent& E) {
+    int Width = E.Width, Height = E.Height;
+    if (W->ShowState == Backend::TShowState::Normal) {
+        const TSizeLimits L = SizeLimits(W->Handle);
+        if (!W->Alive) return;
+        Width = L.Width(WindowExtent(Width));
+        Height = L.Height(WindowExtent(Height));
+    }
+    const bool Beyond = Width != WindowExtent(E.Width) || Height != WindowExtent(E.Height);
+    const bool AskedAlready = Beyond && W->Refused.cx == E.Width && W->Refused.cy == E.Height;
+    W->Refused = Beyond ? SIZE{E.Width, E.Height} : SIZE{-1, -1};
+    ApplyBounds(W, E.Left, E.Top, Width, Height, false, false);
+    if (Beyond && !AskedAlready && W->Alive && W->Native) W->Native->SetBounds(W->X, W->Y, W->Width, W->Height);
+}
+
+}  // namespace
 
 void HandleDisplayEvent(const Backend::TEvent& E) {
     using Backend::TEventKind;
     PWindow W = State().Windows.Find(E.Window);
     if (!W || !W->Alive || !IsTopLevel(W.get())) return;
     switch (E.Kind) {
-        case TEventKind::Configure: ApplyBounds(W, E.Left, E.Top, E.Width, E.Height, false, false); break;
+        case TEventKind::Configure: Configured(W, E); break;
         case TEventKind::ShowState: ApplyShowState(W, E.State, true); break;
         case TEventKind::CloseRequest: Deliver(E.Window, WM_CLOSE, 0, 0); break;
         case TEventKind::Destroyed:

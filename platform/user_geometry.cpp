@@ -5,6 +5,36 @@
 #include "platform/user_internal.h"
 
 namespace Windows::User {
+
+TSizeLimits SizeLimits(HWND AWindow) {
+    MINMAXINFO Info{};
+    Info.ptMaxTrackSize = POINT{MaxWindowCoordinate, MaxWindowCoordinate};
+    Deliver(AWindow, WM_GETMINMAXINFO, 0, LPARAM(&Info));
+    TSizeLimits L;
+    L.Min = SIZE{WindowExtent(int(Info.ptMinTrackSize.x)), WindowExtent(int(Info.ptMinTrackSize.y))};
+    L.Max = SIZE{std::max(L.Min.cx, LONG(WindowExtent(int(Info.ptMaxTrackSize.x)))),
+                 std::max(L.Min.cy, LONG(WindowExtent(int(Info.ptMaxTrackSize.y))))};
+    return L;
+}
+
+void SendSizeLimits(const PWindow& W) {
+    if (!W->Alive || !W->Native || (W->Style & WS_POPUP)) return;
+    const TSizeLimits L = SizeLimits(W->Handle);
+    if (!W->Alive || !W->Native) return;
+    // The display counts a side without a limit as 0.
+    const auto None = [](LONG AMax) { return AMax >= MaxWindowCoordinate ? LONG(0) : AMax; };
+    const SIZE Max{None(L.Max.cx), None(L.Max.cy)};
+    if (W->LimitsSent && W->SentMin.cx == L.Min.cx && W->SentMin.cy == L.Min.cy && W->SentMax.cx == Max.cx &&
+        W->SentMax.cy == Max.cy)
+        return;
+    // Nothing to say to a display that has heard nothing yet.
+    if (!W->LimitsSent && L.Min.cx == 0 && L.Min.cy == 0 && Max.cx == 0 && Max.cy == 0) return;
+    W->LimitsSent = true;
+    W->SentMin = L.Min;
+    W->SentMax = Max;
+    W->Native->SetSizeLimits(L.Min, Max);
+}
+
 namespace {
 
 void SetVisible(const PWindow& W, bool AVisible) {
@@ -25,7 +55,8 @@ void SetVisible(const PWindow& W, bool AVisible) {
             State().Hover = 0;
         }
     }
-    if (W->Native) {
+    if (AVisible) SendSizeLimits(W);
+    if (W->Native && W->Alive) {
         if (AVisible)
             W->Native->Show();
         else
@@ -158,6 +189,7 @@ BOOL SetWindowPos(HWND AWindow, HWND AInsertAfter, int X, int Y, int ACx, int AC
     int NewY = (AFlags & SWP_NOMOVE) ? W->Y : Y;
     int NewW = (AFlags & SWP_NOSIZE) ? W->Width : ACx;
     int NewH = (AFlags & SWP_NOSIZE) ? W->Height : ACy;
+    if (AFlags & SWP_FRAMECHANGED) SendSizeLimits(W);
     ApplyBounds(W, NewX, NewY, NewW, NewH, true, false);
     if (AFlags & SWP_SHOWWINDOW) ShowWindow(AWindow, SW_SHOWNA);
     if (AFlags & SWP_HIDEWINDOW) ShowWindow(AWindow, SW_HIDE);

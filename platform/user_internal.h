@@ -92,6 +92,11 @@ struct TWindow {
     COLORREF ColorKey = 0;
     bool ShapeSent = false;
     std::vector<RECT> SentShape;
+    // The size limits the display was last told (SetSizeLimits), and the size
+    // the display last gave beyond them, which was asked back into them once.
+    bool LimitsSent = false;
+    SIZE SentMin{0, 0}, SentMax{0, 0};
+    SIZE Refused{-1, -1};
 };
 using PWindow = std::shared_ptr<TWindow>;
 
@@ -238,6 +243,18 @@ void ApplyBounds(const PWindow& AWindow, int X, int Y, int AWidth, int AHeight, 
 void ApplyShowState(const PWindow& AWindow, Backend::TShowState AState, bool AFromDisplay);
 WPARAM SizeType(const TWindow* AWindow);
 void DestroyAllWindows();
+
+// A top-level window's size limits as WM_GETMINMAXINFO answers (main thread):
+// Min and Max are what a size is kept within, Max at least Min.
+struct TSizeLimits {
+    SIZE Min{0, 0}, Max{0, 0};
+    int Width(int AValue) const { return AValue < Min.cx ? Min.cx : AValue > Max.cx ? Max.cx : AValue; }
+    int Height(int AValue) const { return AValue < Min.cy ? Min.cy : AValue > Max.cy ? Max.cy : AValue; }
+};
+TSizeLimits SizeLimits(HWND AWindow);
+// Asks the window for its limits and tells the display when they differ from
+// what it was told last (0 on a side for no limit).
+void SendSizeLimits(const PWindow& AWindow);
 
 // A window's place and size are kept to the 16 bits that WM_MOVE and WM_SIZE
 // carry them in: a window reports the place it has, and the sums the window

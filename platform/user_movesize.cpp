@@ -9,7 +9,8 @@
 //   Left / Right / Up / Down   10 px that way              Right / Down grow, Left / Up
 //                                                          shrink the width / height by
 //                                                          10 px (never below 32 px, or
-//                                                          the size it had when smaller)
+//                                                          the size it had when smaller),
+//                                                          within the window's limits
 //   Enter, a click             ends; the window stays where it is now
 //   Escape                     ends; the window goes back to where it was
 //   window hidden or gone      ends
@@ -21,7 +22,8 @@
 // With the pointer (a press on the caption or a border: SC_MOVE | HTCAPTION,
 // SC_SIZE | WMSZ_...) the window manager's move or size comes first too; where
 // it has none, the window follows the pointer, the edges held keeping the
-// window at least 32 px wide and high (or the size it had when smaller), until
+// window at least 32 px wide and high (or the size it had when smaller) and
+// within the limits the window gives in WM_GETMINMAXINFO, until
 // the left button is released; Escape puts it back. Keys are swallowed, the
 // rest is dispatched as above.
 //
@@ -166,7 +168,8 @@ private:
             SetWindowPos(FWindow, 0, R.left + DX, R.top + DY, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             return;
         }
-        SetWindowPos(FWindow, 0, 0, 0, Pulled(Width, DX), Pulled(Height, DY),
+        const TSizeLimits L = SizeLimits(FWindow);
+        SetWindowPos(FWindow, 0, 0, 0, L.Width(Pulled(Width, DX)), L.Height(Pulled(Height, DY)),
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
@@ -215,14 +218,16 @@ private:
             R = RECT{R.left + DX, R.top + DY, R.right + DX, R.bottom + DY};
         } else {
             const int Width = R.right - R.left, Height = R.bottom - R.top;
+            const TSizeLimits L = SizeLimits(FWindow);
             const bool Left = FHandle == H::Left || FHandle == H::TopLeft || FHandle == H::BottomLeft;
             const bool Right = FHandle == H::Right || FHandle == H::TopRight || FHandle == H::BottomRight;
             const bool Top = FHandle == H::Top || FHandle == H::TopLeft || FHandle == H::TopRight;
             const bool Bottom = FHandle == H::Bottom || FHandle == H::BottomLeft || FHandle == H::BottomRight;
-            if (Left) R.left = R.right - Pulled(Width, -DX);
-            if (Right) R.right = R.left + Pulled(Width, DX);
-            if (Top) R.top = R.bottom - Pulled(Height, -DY);
-            if (Bottom) R.bottom = R.top + Pulled(Height, DY);
+            // The edge held stays where it is.
+            if (Left) R.left = R.right - L.Width(Pulled(Width, -DX));
+            if (Right) R.right = R.left + L.Width(Pulled(Width, DX));
+            if (Top) R.top = R.bottom - L.Height(Pulled(Height, -DY));
+            if (Bottom) R.bottom = R.top + L.Height(Pulled(Height, DY));
         }
         Place(R);
     }

@@ -106,9 +106,14 @@ void ApplyBounds(const PWindow& W, int X, int Y, int AWidth, int AHeight, bool A
         if (Child && (Moved || Sized)) InvalidateAll(W.get());
         UpdateDCs(W.get());
     }
+    // Limits that follow the size (a window that cannot be sized has its size
+    // as both) reach the display before the size does, and again once the
+    // window has taken it.
+    if (Sized) SendSizeLimits(W);
     if (W->Native && ANotifyBackend && (Moved || Sized)) W->Native->SetBounds(X, Y, AWidth, AHeight);
     if (Moved) Deliver(W->Handle, WM_MOVE, 0, MAKELPARAM(X, Y));
     if ((Sized || AForceSize) && W->Alive) Deliver(W->Handle, WM_SIZE, SizeType(W.get()), MAKELPARAM(AWidth, AHeight));
+    if (Sized) SendSizeLimits(W);
     RefreshHover();
 }
 
@@ -303,6 +308,7 @@ HWND CreateWindowExA(const TCreateParams& AParams, TWndMethod AHandler) {
         if (!W->Alive) return 0;
         Deliver(H, WM_SIZE, SIZE_RESTORED, MAKELPARAM(W->Width, W->Height));
         if (W->Alive) Deliver(H, WM_MOVE, 0, MAKELPARAM(W->X, W->Y));
+        if (W->Alive) SendSizeLimits(W);
         if (W->Alive && (AParams.Style & WS_VISIBLE)) {
             int Cmd = (AParams.Style & WS_MAXIMIZE) ? SW_MAXIMIZE : (AParams.Style & WS_MINIMIZE) ? SW_MINIMIZE : SW_SHOW;
             ShowWindow(H, Cmd);
@@ -438,6 +444,7 @@ HWND SetParent(HWND AWindow, HWND ANewParent) {
     std::unique_ptr<Backend::IWindow> OldNative;
     if (WillBeTopLevel && !WasTopLevel) {
         W->Native = EnsureBackend().CreateTopLevel(TopLevelParams(*W));
+        W->LimitsSent = false;
         if (W->Alpha != 255 || W->HasColorKey) SendLayeredAttributes(*W);
         std::shared_ptr<TBackBuffer> Buffer = NewBackBuffer(W->Width, W->Height);
         TTreeLock Lock = LockTree();

@@ -72,6 +72,10 @@ public:
     virtual void SetBounds(int /*ALeft*/, int /*ATop*/, int /*AWidth*/, int /*AHeight*/) {}
     virtual void SetTitle(const std::string& /*ATitle*/) {}
     virtual void SetBorderless(bool /*AValue*/) {}
+    // The smallest and largest outer size the window manager may give the
+    // window (0 on a side: no limit there); min = max: a window that cannot be
+    // sized, which tiling desktops float. Sent at creation and on each change.
+    virtual void SetSizeLimits(SIZE /*AMin*/, SIZE /*AMax*/) {}
     // Asks the window manager to minimize, maximize or restore the window; the
     // state it takes is reported with ShowState (and new bounds with Configure).
     virtual void SetShowState(TShowState /*AState*/) {}

@@ -223,6 +223,39 @@ TEST_F(FormOnWayland, AClickOnAnotherClientsWindowClosesAMenuOpenedByAKey) {
     EXPECT_NE(Windows::GetActiveWindow(), Form->Handle());
 }
 
+// The limits go to the compositor with the first commit and with each change
+// after (a protocol error would end the loop in the display error, as a lost
+// compositor does). weston keeps them to itself: what it made of them is not
+// read back here, only that it took them and the form goes on showing.
+TEST_F(FormOnWayland, SizeLimitsAreTakenWithoutAProtocolError) {
+    ASSERT_TRUE(WaitForView());
+    Form->Hide();
+    Controls::TSizeConstraints* C = Form->Constraints();
+    C->SetMinWidth(150);
+    C->SetMinHeight(100);
+    C->SetMaxWidth(300);
+    C->SetMaxHeight(200);
+    Form->Show();  // a new toplevel, its limits before its first commit
+    ASSERT_TRUE(WaitForView());
+    const auto Frame = [&] {
+        Form->Invalidate();
+        const auto View = WaitForView();  // a commit, and weston's answer to it
+        return View.has_value();
+    };
+    C->SetMaxWidth(0);
+    EXPECT_TRUE(Frame());
+    Form->SetBorderStyle(Forms::bsDialog);  // its size both ways
+    EXPECT_TRUE(Frame());
+    Form->SetBounds(120, 90, 260, 140);
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(Form->Width(), 260);
+    Form->SetBorderStyle(Forms::bsNone);
+    C->SetMinWidth(0);
+    C->SetMinHeight(0);
+    C->SetMaxHeight(0);
+    EXPECT_TRUE(Frame());
+}
+
 // The compositor goes away under a running form: the message loop raises the
 // display error (as on X11), and nothing hangs or crashes.
 class LostCompositor : public FormOnWayland {

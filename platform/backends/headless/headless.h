@@ -109,6 +109,9 @@ struct TWindowInfo {
     uint8_t Opacity = 255;  // the whole window's, 255 opaque
     bool Shaped = false;  // only the Shape rectangles (window coordinates) exist; the pointer passes elsewhere
     std::vector<RECT> Shape;
+    // The size limits last sent (SetSizeLimits; 0 on a side: none). The display
+    // records them and enforces nothing: the window layer keeps to them.
+    SIZE MinSize{0, 0}, MaxSize{0, 0};
 };
 TWindowInfo WindowInfo(HWND ATopLevel);
 // Top-level windows the display knows, bottom to top.

@@ -44,6 +44,7 @@ struct TDisplayWindow {
     uint8_t Opacity = 255;
     bool Shaped = false;
     std::vector<RECT> Shape;  // window coordinates, when Shaped
+    SIZE MinSize{0, 0}, MaxSize{0, 0};
 };
 
 // The display's events, queued by the window manager and the input model and
@@ -147,6 +148,7 @@ public:
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void SetTitle(const std::string& ATitle) override;
     void SetBorderless(bool AValue) override;
+    void SetSizeLimits(SIZE AMin, SIZE AMax) override;
     void SetShowState(TShowState AState) override;
     void SetIcon(const TPixelView& AIcon) override;
     void Raise() override;

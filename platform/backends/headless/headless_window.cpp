@@ -127,6 +127,13 @@ void THeadlessWindow::SetShape(const std::vector<RECT>* ARects) {
     W->Shape = ARects ? *ARects : std::vector<RECT>();
 }
 
+void THeadlessWindow::SetSizeLimits(SIZE AMin, SIZE AMax) {
+    if (TDisplayWindow* W = FBackend.Window(FHandle)) {
+        W->MinSize = AMin;
+        W->MaxSize = AMax;
+    }
+}
+
 void THeadlessWindow::SetOpacity(uint8_t AAlpha) {
     if (TDisplayWindow* W = FBackend.Window(FHandle)) W->Opacity = AAlpha;
 }
@@ -233,6 +240,8 @@ TWindowInfo WindowInfo(HWND ATopLevel) {
     I.Opacity = W->Opacity;
     I.Shaped = W->Shaped;
     I.Shape = W->Shape;
+    I.MinSize = W->MinSize;
+    I.MaxSize = W->MaxSize;
     return I;
 }
 

@@ -302,6 +302,7 @@ public:
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void SetTitle(const std::string& ATitle) override;
     void SetShowState(TShowState AState) override;
+    void SetSizeLimits(SIZE AMin, SIZE AMax) override;
     void SetCursor(TCursorShape AShape) override;
     void SetOpacity(uint8_t AAlpha) override;
     void SetColorKey(std::optional<uint32_t> AKey) override;
@@ -344,6 +345,8 @@ public:
 
 private:
     void CreateRole();
+    // Gives the toplevel the size limits; they take effect with the next commit.
+    void SendSizeLimits();
     // A popup's role under its parent, placed where the window layer put it.
     bool CreatePopupRole();
     xdg_positioner* Positioner() const;
@@ -368,6 +371,8 @@ private:
     bool FPopupPlaced = false;
     TCursorShape FCursor = TCursorShape::Arrow;
     uint8_t FOpacity = 255;
+    // xdg_toplevel's min and max size (0 on a side: no limit), sent again with each new role.
+    SIZE FMinSize{0, 0}, FMaxSize{0, 0};
     std::optional<uint32_t> FColorKey;
     bool FShown = false;
     bool FConfigured = false;  // a configure came since the window was last shown

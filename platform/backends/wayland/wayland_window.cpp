@@ -85,6 +85,22 @@ void TWaylandWindow::CreateRole() {
     xdg_toplevel_add_listener(FToplevel, &ToplevelListener, this);
     xdg_toplevel_set_title(FToplevel, FTitle.c_str());
     xdg_toplevel_set_app_id(FToplevel, program_invocation_short_name);
+    SendSizeLimits();
+}
+
+void TWaylandWindow::SendSizeLimits() {
+    if (!FToplevel) return;
+    xdg_toplevel_set_min_size(FToplevel, int32_t(FMinSize.cx), int32_t(FMinSize.cy));
+    xdg_toplevel_set_max_size(FToplevel, int32_t(FMaxSize.cx), int32_t(FMaxSize.cy));
+}
+
+void TWaylandWindow::SetSizeLimits(SIZE AMin, SIZE AMax) {
+    const auto Limit = [](LONG AValue) { return LONG(std::clamp<LONG>(AValue, 0, 32767)); };
+    FMinSize = SIZE{Limit(AMin.cx), Limit(AMin.cy)};
+    FMaxSize = SIZE{Limit(AMax.cx), Limit(AMax.cy)};
+    if (!Alive() || !FToplevel) return;
+    SendSizeLimits();
+    FOwner->Flush();
 }
 
 // Popups are placed against their parent: the anchor is the popup's corner in

@@ -257,6 +257,7 @@ public:
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void SetTitle(const std::string& ATitle) override;
     void SetBorderless(bool AValue) override;
+    void SetSizeLimits(SIZE AMin, SIZE AMax) override;
     void SetShowState(TShowState AState) override;
     void SetIcon(const TPixelView& AIcon) override;
     void Raise() override;
@@ -338,6 +339,8 @@ private:
     bool FFocused = false;
     // What the window layer was last told.
     int FLeft, FTop, FWidth, FHeight;
+    // WM_NORMAL_HINTS' PMinSize and PMaxSize (0 on a side: no limit).
+    SIZE FMinSize{0, 0}, FMaxSize{0, 0};
     TShowState FState = TShowState::Normal;
     // The state asked for while not shown, taken on the next Show.
     TShowState FInitialState = TShowState::Normal;

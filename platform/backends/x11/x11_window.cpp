@@ -26,7 +26,9 @@ constexpr unsigned long MwmHintsDecorations = 1UL << 1;
 constexpr unsigned long MwmDecorAll = 1UL << 0;
 
 // X sizes are 16-bit and never 0.
-int ClampSize(int AValue) { return std::clamp(AValue, 1, 32767); }
+constexpr int MaxWindowSize = 32767;
+int ClampSize(int AValue) { return std::clamp(AValue, 1, MaxWindowSize); }
+int ClampLimit(LONG AValue) { return std::clamp(int(AValue), 0, MaxWindowSize); }
 
 // ---- keyboard move and size ----
 //
@@ -308,6 +310,14 @@ void TX11Window::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     XFlush(FOwner->Dpy());
 }
 
+void TX11Window::SetSizeLimits(SIZE AMin, SIZE AMax) {
+    if (!Alive() || FPopup) return;
+    FMinSize = SIZE{ClampLimit(AMin.cx), ClampLimit(AMin.cy)};
+    FMaxSize = SIZE{ClampLimit(AMax.cx), ClampLimit(AMax.cy)};
+    WriteSizeHints(FLeft, FTop, FWidth, FHeight);
+    XFlush(FOwner->Dpy());
+}
+
 void TX11Window::SetTitle(const std::string& ATitle) {
     if (!Alive()) return;
     Display* D = FOwner->Dpy();
@@ -565,6 +575,18 @@ void TX11Window::WriteSizeHints(int ALeft, int ATop, int AWidth, int AHeight) {
     // The position is that of our window, not of the frame around it, so a
     // position read back from a Configure event can be handed back unchanged.
     Hints->win_gravity = StaticGravity;
+    // A side without a limit of its own gets 1 (the least) or the largest a
+    // window may be, as the hints have one flag for both sides.
+    if (FMinSize.cx > 0 || FMinSize.cy > 0) {
+        Hints->flags |= PMinSize;
+        Hints->min_width = std::max(1, int(FMinSize.cx));
+        Hints->min_height = std::max(1, int(FMinSize.cy));
+    }
+    if (FMaxSize.cx > 0 || FMaxSize.cy > 0) {
+        Hints->flags |= PMaxSize;
+        Hints->max_width = FMaxSize.cx > 0 ? int(FMaxSize.cx) : MaxWindowSize;
+        Hints->max_height = FMaxSize.cy > 0 ? int(FMaxSize.cy) : MaxWindowSize;
+    }
     XSetWMNormalHints(FOwner->Dpy(), FWindow, Hints);
     XFree(Hints);
 }
