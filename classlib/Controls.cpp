@@ -108,13 +108,20 @@ void TControl::ConstrainSize(int& AWidth, int& AHeight) const {
 
 void TControl::ConstraintsChanged() { SetBounds(Left(), Top(), Width(), Height()); }
 
+namespace {
+// How a range error names the control: "TButton 'OK'", or "A TButton" without a name.
+std::string RangeErrorSubject(const TControl& AControl) {
+    return AControl.Name().empty() ? "A " + AControl.ClassName() : AControl.ClassName() + " '" + AControl.Name() + "'";
+}
+}  // namespace
+
 void TControl::CheckBounds(int ALeft, int ATop, int AWidth, int AHeight) const {
     for (const auto& [Property, Value] : {std::pair{"Left", ALeft}, std::pair{"Top", ATop}}) {
         if (Value >= MinControlPosition && Value <= MaxControlPosition) continue;
-        const std::string Who = Name().empty() ? "A " + ClassName() : ClassName() + " '" + Name() + "'";
-        throw SysUtils::ERangeError(SysUtils::Format("%s cannot have %s = %d: a control's Left and Top lie between %d and %d",
-                                                     Who.c_str(), Property, Value, MinControlPosition,
-                                                     MaxControlPosition));
+        const std::string Who = RangeErrorSubject(*this);
+        throw SysUtils::ERangeError(
+            SysUtils::Format("%s cannot have %s = %d: a control's Left and Top lie between %d and %d", Who.c_str(),
+                             Property, Value, MinControlPosition, MaxControlPosition));
     }
     CheckSize(AWidth, AHeight);
 }
@@ -122,7 +129,7 @@ void TControl::CheckBounds(int ALeft, int ATop, int AWidth, int AHeight) const {
 void TControl::CheckSize(int AWidth, int AHeight) const {
     const int64_t W = std::max(0, AWidth), H = std::max(0, AHeight);
     if (W <= MaxControlSide && H <= MaxControlSide && W * H <= MaxControlArea) return;
-    const std::string Who = Name().empty() ? "A " + ClassName() : ClassName() + " '" + Name() + "'";
+    const std::string Who = RangeErrorSubject(*this);
     if (W > MaxControlSide || H > MaxControlSide)
         throw SysUtils::ERangeError(SysUtils::Format(
             "%s cannot be %lld pixels %s: a control is at most %d pixels on a side", Who.c_str(),

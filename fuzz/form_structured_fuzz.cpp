@@ -30,7 +30,7 @@
 #include "classlib/ExtCtrls.h"
 #include "classlib/Forms.h"
 #include "controlmenu/ControlMenu.h"
-#include "fuzz_fonts.h"
+#include "fuzz_headless.h"
 #include "fuzz_input.h"
 #include "morphbitbutton/MorphBitButton.h"
 #include "platform/backends/headless/headless.h"

@@ -28,7 +28,7 @@
 #include "classlib/Graphics.h"
 #include "classlib/Menus.h"
 #include "controlmenu/ControlMenu.h"
-#include "fuzz_fonts.h"
+#include "fuzz_headless.h"
 #include "fuzz_input.h"
 #include "platform/backends/headless/headless.h"
 #include "platform/menu/menu_render.h"
@@ -518,13 +518,5 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
-    FuzzInput::UseTestFonts();
-    TInput In(AData, ASize);
-    Windows::Headless::Install();
-    {
-        TSession Session(In);
-        Session.Run();
-    }
-    Windows::ShutdownWindowLayer();
-    return 0;
+    return FuzzInput::RunOnHeadless<TSession>(AData, ASize);
 }

@@ -24,12 +24,8 @@ void SendSizeLimits(const PWindow& W) {
     // The display counts a side without a limit as 0.
     const auto None = [](LONG AMax) { return AMax >= MaxWindowCoordinate ? LONG(0) : AMax; };
     const SIZE Max{None(L.Max.cx), None(L.Max.cy)};
-    if (W->LimitsSent && W->SentMin.cx == L.Min.cx && W->SentMin.cy == L.Min.cy && W->SentMax.cx == Max.cx &&
-        W->SentMax.cy == Max.cy)
+    if (W->SentMin.cx == L.Min.cx && W->SentMin.cy == L.Min.cy && W->SentMax.cx == Max.cx && W->SentMax.cy == Max.cy)
         return;
-    // Nothing to say to a display that has heard nothing yet.
-    if (!W->LimitsSent && L.Min.cx == 0 && L.Min.cy == 0 && Max.cx == 0 && Max.cy == 0) return;
-    W->LimitsSent = true;
     W->SentMin = L.Min;
     W->SentMax = Max;
     W->Native->SetSizeLimits(L.Min, Max);

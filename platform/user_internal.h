@@ -10,6 +10,7 @@
 // buffer's DirtyMutex; QueueMutex and BackendMutex are taken alone.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -92,9 +93,9 @@ struct TWindow {
     COLORREF ColorKey = 0;
     bool ShapeSent = false;
     std::vector<RECT> SentShape;
-    // The size limits the display was last told (SetSizeLimits), and the size
-    // the display last gave beyond them, which was asked back into them once.
-    bool LimitsSent = false;
+    // The size limits the display was last told (SetSizeLimits; 0 on a side
+    // for no limit, which is what a display starts with), and the size the
+    // display last gave beyond them, which was asked back into them once.
     SIZE SentMin{0, 0}, SentMax{0, 0};
     SIZE Refused{-1, -1};
 };
@@ -248,8 +249,8 @@ void DestroyAllWindows();
 // Min and Max are what a size is kept within, Max at least Min.
 struct TSizeLimits {
     SIZE Min{0, 0}, Max{0, 0};
-    int Width(int AValue) const { return AValue < Min.cx ? Min.cx : AValue > Max.cx ? Max.cx : AValue; }
-    int Height(int AValue) const { return AValue < Min.cy ? Min.cy : AValue > Max.cy ? Max.cy : AValue; }
+    int Width(int AValue) const { return std::clamp(AValue, int(Min.cx), int(Max.cx)); }
+    int Height(int AValue) const { return std::clamp(AValue, int(Min.cy), int(Max.cy)); }
 };
 TSizeLimits SizeLimits(HWND AWindow);
 // Asks the window for its limits and tells the display when they differ from
@@ -261,10 +262,8 @@ void SendSizeLimits(const PWindow& AWindow);
 // layer makes of places and sizes (clips, invalidation, screen positions)
 // stay far inside int.
 constexpr int MinWindowCoordinate = -32768, MaxWindowCoordinate = 32767;
-inline int WindowCoordinate(int AValue) {
-    return AValue < MinWindowCoordinate ? MinWindowCoordinate : AValue > MaxWindowCoordinate ? MaxWindowCoordinate : AValue;
-}
-inline int WindowExtent(int AValue) { return AValue < 0 ? 0 : AValue > MaxWindowCoordinate ? MaxWindowCoordinate : AValue; }
+inline int WindowCoordinate(int AValue) { return std::clamp(AValue, MinWindowCoordinate, MaxWindowCoordinate); }
+inline int WindowExtent(int AValue) { return std::clamp(AValue, 0, MaxWindowCoordinate); }
 
 // Live menus and icons (GetGuiResources).
 size_t MenuObjectCount();

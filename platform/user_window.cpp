@@ -444,7 +444,7 @@ HWND SetParent(HWND AWindow, HWND ANewParent) {
     std::unique_ptr<Backend::IWindow> OldNative;
     if (WillBeTopLevel && !WasTopLevel) {
         W->Native = EnsureBackend().CreateTopLevel(TopLevelParams(*W));
-        W->LimitsSent = false;
+        W->SentMin = W->SentMax = SIZE{0, 0};  // a new native window has no limits yet
         if (W->Alpha != 255 || W->HasColorKey) SendLayeredAttributes(*W);
         std::shared_ptr<TBackBuffer> Buffer = NewBackBuffer(W->Width, W->Height);
         TTreeLock Lock = LockTree();

@@ -75,6 +75,13 @@ inline TEvent WindowEvent(TEventKind AKind, HWND AWindow) {
     return Event;
 }
 
+// An Activation event: the program got (true) or lost the display's focus.
+inline TEvent ActivationEvent(bool AActive) {
+    TEvent Event = WindowEvent(TEventKind::Activation, 0);
+    Event.Pressed = AActive;
+    return Event;
+}
+
 // A Configure event: AWindow's new outer bounds, stamped now.
 inline TEvent ConfigureEvent(HWND AWindow, int ALeft, int ATop, int AWidth, int AHeight) {
     TEvent Event;

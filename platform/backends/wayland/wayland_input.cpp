@@ -366,9 +366,7 @@ void TWaylandInput::OnKeyboardEnter(void* AData, wl_keyboard*, uint32_t, wl_surf
     Self->FLeft = false;
     if (!Self->FActive) {
         Self->FActive = true;
-        TEvent Activation = WindowEvent(TEventKind::Activation, 0);
-        Activation.Pressed = true;
-        Self->FOwner.Push(Activation);
+        Self->FOwner.Push(ActivationEvent(true));
     }
     TEvent Event = WindowEvent(TEventKind::Focus, Self->FKeyWindow->Handle());
     Event.Pressed = true;
@@ -393,9 +391,7 @@ void TWaylandInput::SettleActivation() {
     FLeft = false;
     if (FKeyWindow || !FActive) return;
     FActive = false;
-    TEvent Activation = WindowEvent(TEventKind::Activation, 0);
-    Activation.Pressed = false;
-    FOwner.Push(Activation);
+    FOwner.Push(ActivationEvent(false));
 }
 
 void TWaylandInput::OnKey(void* AData, wl_keyboard*, uint32_t, uint32_t, uint32_t AKey, uint32_t AState) {

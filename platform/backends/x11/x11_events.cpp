@@ -111,9 +111,7 @@ void TX11Backend::Translate(XEvent& AEvent) {
             // after it loses it.
             if (In && !FActive) {
                 FActive = true;
-                TEvent Activation = WindowEvent(TEventKind::Activation, 0);
-                Activation.Pressed = true;
-                Push(Activation);
+                Push(ActivationEvent(true));
             }
             if (Window->SetFocused(In)) {
                 Event.Kind = TEventKind::Focus;
@@ -122,9 +120,7 @@ void TX11Backend::Translate(XEvent& AEvent) {
             }
             if (!In && FActive && !FocusIsOurs()) {
                 FActive = false;
-                TEvent Activation = WindowEvent(TEventKind::Activation, 0);
-                Activation.Pressed = false;
-                Push(Activation);
+                Push(ActivationEvent(false));
             }
             break;
         }
